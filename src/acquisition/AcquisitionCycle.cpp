@@ -1,0 +1,38 @@
+#include "acquisition/AcquisitionCycle.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "acquisition/LowPassFilter.h"
+
+namespace vx {
+
+void AcquisitionCycle::SplitChannels(std::span<const std::int16_t> stereoFrames) {
+  assert(stereoFrames.size() == 2 * InputSignal.size());
+  for (std::size_t n = 0; n < InputSignal.size(); ++n) InputSignal[n] = stereoFrames[2 * n];
+}
+
+void AcquisitionCycle::LowPass() {
+  RcLowPass(InputSignal, FilteredSignal, settings.LPF_Hz, settings.FilterRateHz);
+  if (settings.LpfOn) std::copy(FilteredSignal.begin() + 1, FilteredSignal.end(), InputSignal.begin() + 1);
+}
+
+void AcquisitionCycle::Detect() {
+  if (!Running) return;
+  DetectPulses(InputSignal, measurement, settings, calibration, activity, work_);
+}
+
+void AcquisitionCycle::AdvanceTime() {
+  measurement.counters.TotalTime += 1.0f;
+  measurement.counters.LastSecTime += 1.0f;
+}
+
+void AcquisitionCycle::ProcessBuffer(std::span<const std::int16_t> stereoFrames,
+                                     const std::function<void()>& fitStep) {
+  SplitChannels(stereoFrames);
+  LowPass();
+  if (fitStep) fitStep();
+  Detect();
+}
+
+}  // namespace vx

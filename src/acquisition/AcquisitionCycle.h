@@ -1,0 +1,56 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "analysis/Activity.h"
+#include "analysis/Calibration.h"
+#include "common/Constants.h"
+#include "dpp/DetectPulses.h"
+#include "dpp/DppSettings.h"
+#include "dpp/Measurement.h"
+
+namespace vx {
+
+// The processing half of the one-second acquisition cycle, free of any window
+// or device code. The main window and the command-line tool drive it alike:
+//   SplitChannels -> (hand the buffer back) -> LowPass -> fit -> Detect -> draw -> AdvanceTime
+// Called on one thread only (the user-interface thread in the program).
+class AcquisitionCycle {
+ public:
+  AcquisitionCycle() = default;
+
+  // Step 3: InputSignal = the left samples of 44100 interleaved stereo frames.
+  void SplitChannels(std::span<const std::int16_t> stereoFrames);
+  // Steps 5 and 6: the filter runs every buffer, its output replaces
+  // InputSignal from sample 1 on while the filter is switched on.
+  void LowPass();
+  // Step 8: pulse detection, only while Running.
+  void Detect();
+  // Step 11: one more second of capture.
+  void AdvanceTime();
+  // The clear command.
+  void Clear() { measurement.Clear(); }
+
+  // The steps of one buffer in order, for callers without a window. `fitStep`
+  // runs where the window refines the peak fit (between filter and detection).
+  void ProcessBuffer(std::span<const std::int16_t> stereoFrames,
+                     const std::function<void()>& fitStep = {});
+
+  DppSettings settings;
+  Calibration calibration;
+  ActivityState activity;
+  Measurement measurement;
+  bool Running = true;  // "Stop" on the run button: detection runs
+
+  std::array<std::int16_t, kBufferFrames> InputSignal{};
+  std::array<std::int16_t, kBufferFrames> FilteredSignal{};
+
+  const DetectorWork& detectorWork() const { return work_; }
+
+ private:
+  DetectorWork work_;
+};
+
+}  // namespace vx

@@ -1,0 +1,23 @@
+#include "dpp/Measurement.h"
+
+namespace vx {
+
+Measurement::Measurement()
+    : SpectrumHistogramStore(std::make_unique<std::array<std::uint32_t, kHistogramSize>>()),
+      RefPulseSumStore(std::make_unique<std::array<double, kRefPulseSize>>()),
+      MossbauerTableStore(std::make_unique<std::array<std::uint32_t, kMossbauerTableSize>>()) {
+  SpectrumHistogramStore->fill(0);
+  RefPulseSumStore->fill(0.0);
+  MossbauerTableStore->fill(0);
+}
+
+void Measurement::Clear() {
+  SpectrumHistogramStore->fill(0);
+  RefPulseSumStore->fill(0.0);
+  counters.TotalPulses = 0;
+  counters.TotalTime = 0.0f;
+  counters.WindowCounts = 0.0f;
+  MossbauerTableStore->fill(0);
+}
+
+}  // namespace vx

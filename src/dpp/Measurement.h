@@ -1,0 +1,54 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/Constants.h"
+#include "common/Rgb.h"
+
+namespace vx {
+
+// Counters of the running measurement.
+struct Counters {
+  std::uint32_t TotalPulses = 0;
+  std::uint32_t LastSecPulses = 0;
+  float WindowCounts = 0.0f;
+  float TotalTime = 0.0f;    // seconds, one per delivered buffer
+  float LastSecTime = 0.0f;  // seconds since the last-second rate was shown
+};
+
+// What the sync measurement shows: the label text and the lamp colour.
+struct SyncReadout {
+  std::string Text = "Sync: ---";
+  Rgb Lamp{0, 120, 215};  // the lamp starts in the highlight colour
+  float SyncFrequency = 0.0f;
+  float SyncPeriod = 0.0f;
+};
+
+// Everything that grows from buffer to buffer. Allocated once; large arrays
+// live on the heap so the owner can be a plain member.
+struct Measurement {
+  Measurement();
+
+  std::unique_ptr<std::array<std::uint32_t, kHistogramSize>> SpectrumHistogramStore;
+  std::unique_ptr<std::array<double, kRefPulseSize>> RefPulseSumStore;
+  std::unique_ptr<std::array<std::uint32_t, kMossbauerTableSize>> MossbauerTableStore;
+  std::array<std::uint32_t, kMossbauerSpectrumSize> MossbauerSpectrum{};
+  Counters counters;
+  SyncReadout sync;
+
+  std::uint32_t* SpectrumHistogram() { return SpectrumHistogramStore->data(); }
+  const std::uint32_t* SpectrumHistogram() const { return SpectrumHistogramStore->data(); }
+  double* RefPulseSum() { return RefPulseSumStore->data(); }
+  const double* RefPulseSum() const { return RefPulseSumStore->data(); }
+  // Row-major, 129 rows of 1024 columns.
+  std::uint32_t* MossbauerTable() { return MossbauerTableStore->data(); }
+  const std::uint32_t* MossbauerTable() const { return MossbauerTableStore->data(); }
+
+  // The clear command: histogram, reference pulse, TotalPulses, TotalTime,
+  // WindowCounts and the whole Mossbauer table. LastSecPulses and LastSecTime stay.
+  void Clear();
+};
+
+}  // namespace vx
