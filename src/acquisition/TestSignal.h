@@ -22,7 +22,7 @@ struct TestSignalConfig {
   std::vector<GammaLine> lines; // empty: a Cs-137-like source, see CesiumLike()
   double comptonEdge = 0.0;     // continuum up to this height (0: none)
   double comptonWeight = 0.0;   // relative weight of the continuum
-  double noiseRms = 1.5;        // Gaussian noise, sample steps
+  double noiseRms = 0.5;        // Gaussian noise, sample steps
   double baseline = 0.0;        // baseline offset
   double syncHz = 0.0;          // Mossbauer sync frequency; 0: no sync pulses
   double syncAmplitude = 3000.0;// depth of the negative-going sync pulses

@@ -22,10 +22,7 @@ void ShowSync(Measurement& m, std::int32_t first, std::int32_t tenth) {
     std::snprintf(text, sizeof text, "Sync: %1.2f Hz\n", static_cast<double>(sync.SyncFrequency));
     sync.Text = text;
   }
-  const float f = sync.SyncFrequency;
-  sync.Lamp = colors::Red;
-  if (f > 8.0f && f < 12.0f) sync.Lamp = colors::Yellow;
-  if (f > 9.0f && f < 11.0f) sync.Lamp = colors::Green;
+  sync.Lamp = SyncLamp(sync.SyncFrequency);
 }
 
 void BinMossbauer(Measurement& m, const DetectorWork& work) {
@@ -61,6 +58,13 @@ void FoldMossbauer(Measurement& m) {
 }
 
 }  // namespace
+
+Rgb SyncLamp(float frequency) {
+  Rgb lamp = colors::Red;
+  if (frequency > 8.0f && frequency < 12.0f) lamp = colors::Yellow;
+  if (frequency > 9.0f && frequency < 11.0f) lamp = colors::Green;
+  return lamp;
+}
 
 void DetectPulses(std::span<const std::int16_t> x, Measurement& m, const DppSettings& s,
                   const Calibration& calibration, const ActivityState& activity,

@@ -41,6 +41,10 @@ constexpr std::int32_t ShiftHeight(std::int32_t v, unsigned shift) {
   return v >> shift;
 }
 
+// The sync lamp: green between 9 and 11 Hz, yellow between 8 and 12 Hz, red
+// otherwise (all bounds strict), so an undetected sync (0 Hz) is red.
+Rgb SyncLamp(float frequency);
+
 // One pass over one buffer of the left channel: pulse heights by edge height
 // measurement with pile-up correction into the histogram, the reference pulse
 // and the counters; the sync frequency; the Mossbauer table and its folded

@@ -19,7 +19,7 @@ const char* kUsage =
     "  --line H:W:FWHM      a line at height H (sample steps), weight W, FWHM in %;\n"
     "                       repeatable, replaces the built-in Cs-137-like lines\n"
     "  --compton EDGE:W     continuum up to EDGE with weight W (0:0 for none)\n"
-    "  --noise RMS          Gaussian noise in sample steps (default 1.5)\n"
+    "  --noise RMS          Gaussian noise in sample steps (default 0.5)\n"
     "  --baseline B         baseline offset (default 0)\n"
     "  --rise N             pulse front in samples (default 10)\n"
     "  --decay N            tail time constant in samples (default 40)\n"

@@ -1,0 +1,225 @@
+// velantrix-gen writes recordings of known content; velantrix-dpp must find it
+// again, with the same results as the acquisition cycle run in-process.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "acquisition/AcquisitionCycle.h"
+#include "io/BigFile.h"
+#include "io/SpectrumCsv.h"
+#include "io/WavFile.h"
+#include "support/TestSupport.h"
+
+namespace vx {
+namespace {
+
+
+using test::Tool;
+
+std::vector<std::uint32_t> ParseSpectrum(const std::string& csv) {
+  std::istringstream in(csv);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "channel,count");
+  std::vector<std::uint32_t> counts;
+  while (std::getline(in, line)) {
+    const auto comma = line.find(',');
+    EXPECT_EQ(std::stoi(line.substr(0, comma)), static_cast<int>(counts.size()));
+    counts.push_back(static_cast<std::uint32_t>(std::stoul(line.substr(comma + 1))));
+  }
+  return counts;
+}
+
+// A minimal PCM WAV header and data, for formats the generator never writes.
+void WriteWav(const std::string& path, int rate, int bits, int channels, int frames) {
+  const int block = channels * bits / 8;
+  const std::uint32_t data = static_cast<std::uint32_t>(frames * block);
+  std::ofstream out(path, std::ios::binary);
+  auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out.write("RIFF", 4);
+  u32(36 + data);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(static_cast<std::uint16_t>(channels));
+  u32(static_cast<std::uint32_t>(rate));
+  u32(static_cast<std::uint32_t>(rate * block));
+  u16(static_cast<std::uint16_t>(block));
+  u16(static_cast<std::uint16_t>(bits));
+  out.write("data", 4);
+  u32(data);
+  std::vector<char> zeros(data, 0);
+  out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+}
+
+class Tools : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test::TempDir;
+    // One line at height 500 (4 % FWHM), 300 pulses/s, 10 Hz sync, 10.5 s.
+    const std::string cmd = Tool("velantrix-gen") + " " + dir_->file("line.wav") +
+                            " --seconds 10.5 --rate 300 --line 500:1:4 --compton 0:0 --dip 0"
+                            " --sync 10 --noise 0.5 --seed 7";
+    std::string out;
+    ASSERT_EQ(test::Run(cmd, &out), 0) << out;
+    // "wrote ...: 10.500 s, N pulses, ..."
+    const auto s = out.find(" s, ");
+    ASSERT_NE(s, std::string::npos) << out;
+    generated_ = std::stod(out.substr(s + 4));
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static std::string File(const std::string& name) { return dir_->file(name); }
+  static bool Exists(const std::string& name) { return std::filesystem::exists(File(name)); }
+
+  static test::TempDir* dir_;
+  static double generated_;  // pulses in the whole recording
+};
+test::TempDir* Tools::dir_ = nullptr;
+double Tools::generated_ = 0.0;
+
+TEST_F(Tools, ProcessingFindsTheGeneratedContent) {
+  std::string out;
+  const std::string cmd = Tool("velantrix-dpp") + " --spectrum " + File("s.csv") + " --big " +
+                          File("m.big") + " --summary " + File("s.json") + " " + File("line.wav");
+  ASSERT_EQ(test::Run(cmd, &out), 0) << out;
+  EXPECT_NE(out.find("10 buffers"), std::string::npos) << out;
+  EXPECT_NE(out.find("22050 frames at the end skipped"), std::string::npos) << out;
+
+  // The line: the largest channel above the noise region sits at the line's
+  // height (the sampled top of a pulse lies a little below its true peak), and
+  // most of the pulses of the processed 10 s are in it. Piled-up pulses (two
+  // fronts within one front duration) merge or spread, some 15 % at 300/s.
+  const auto spectrum = ParseSpectrum(test::ReadFile(File("s.csv")));
+  ASSERT_EQ(spectrum.size(), 1024u);
+  std::size_t peak = 100;
+  std::uint64_t inLine = 0;
+  for (std::size_t c = 100; c < spectrum.size(); ++c) {
+    if (c >= 400 && c <= 600) inLine += spectrum[c];
+    if (spectrum[c] > spectrum[peak]) peak = c;
+  }
+  EXPECT_TRUE(test::Near(static_cast<double>(peak), 498.0, 6.0));
+  const double expected = generated_ * 10.0 / 10.5;
+  EXPECT_GT(static_cast<double>(inLine), 0.8 * expected);
+  EXPECT_LT(static_cast<double>(inLine), 1.02 * expected);
+
+  const std::string summary = test::ReadFile(File("s.json"));
+  EXPECT_NE(summary.find("\"sync_text\":\"Sync: 10.00 Hz\\n\""), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\"sync_frequency\":10"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\"total_time\":10"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\"total_pulses\":"), std::string::npos);
+  EXPECT_NE(summary.find("\"window_counts\":0"), std::string::npos);
+  std::size_t buffers = 0;
+  for (std::size_t at = summary.find("{\"pulses\":"); at != std::string::npos;
+       at = summary.find("{\"pulses\":", at + 1))
+    ++buffers;
+  EXPECT_EQ(buffers, 10u);
+
+  // The Mossbauer table: the line's bands (rows 56..69 hold heights 448..559)
+  // hold the synced pulses: about 0.9 (nine of ten periods) x 0.82 (outside
+  // the turnaround margins) of them.
+  const std::string big = test::ReadFile(File("m.big"));
+  ASSERT_EQ(big.size(), 528384u);
+  auto count = [&](int row, int column) {
+    std::uint32_t v;
+    std::memcpy(&v, big.data() + 4096 * row + 4 * column, 4);
+    return v;
+  };
+  // Rows below 8 (heights under 64) hold the noise picked up on the pulses' tails.
+  std::uint64_t line = 0, elsewhere = 0;
+  for (int r = 8; r < 129; ++r)
+    for (int c = 0; c < 1024; ++c) (r >= 56 && r <= 69 ? line : elsewhere) += count(r, c);
+  EXPECT_GT(static_cast<double>(line), 0.6 * expected);
+  EXPECT_LT(static_cast<double>(line), 0.8 * expected);
+  EXPECT_LT(elsewhere, line / 4);
+}
+
+TEST_F(Tools, ToolAndInProcessCycleAgreeExactly) {
+  std::string out;
+  ASSERT_EQ(test::Run(Tool("velantrix-dpp") + " --spectrum " + File("a.csv") + " --big " + File("a.big") +
+                    " " + File("line.wav"),
+                &out),
+            0)
+      << out;
+  AcquisitionCycle cycle;
+  WavReader reader(File("line.wav"));
+  std::vector<std::int16_t> frames(2 * kBufferFrames);
+  while (reader.Read(frames) == kBufferFrames) {
+    cycle.ProcessBuffer(frames);
+    cycle.AdvanceTime();
+  }
+  EXPECT_EQ(test::ReadFile(File("a.csv")), SpectrumCsv(cycle.measurement.SpectrumHistogram()));
+  EXPECT_EQ(test::ReadFile(File("a.big")), BigFileBytes(cycle.measurement.MossbauerTable()));
+}
+
+TEST_F(Tools, SettingsFileAndMonoInput) {
+  std::string out;
+  // Gain 5 puts the line at 500 >> 5 = 15; the monitor of a mono recording is the same signal.
+  test::WriteFile(File("gain.ini"), "[Settings]\nGain=5\nMinPulseHeight=1\n");
+  ASSERT_EQ(test::Run(Tool("velantrix-gen") + " " + File("mono.wav") +
+                    " --mono --seconds 2 --rate 1000 --line 500:1:4 --compton 0:0 --sync 0 --seed 3",
+                &out),
+            0)
+      << out;
+  ASSERT_EQ(test::Run(Tool("velantrix-dpp") + " --settings " + File("gain.ini") + " --spectrum " +
+                    File("g.csv") + " " + File("mono.wav"),
+                &out),
+            0)
+      << out;
+  const auto spectrum = ParseSpectrum(test::ReadFile(File("g.csv")));
+  std::size_t peak = 0;
+  for (std::size_t c = 0; c < spectrum.size(); ++c)
+    if (spectrum[c] > spectrum[peak]) peak = c;
+  EXPECT_EQ(peak, 15u);
+  EXPECT_NE(out.find("Sync: NOT DETECTED"), std::string::npos) << out;
+}
+
+TEST_F(Tools, BadInputIsRefusedAndLeavesNoOutput) {
+  WriteWav(File("48k.wav"), 48000, 16, 2, 1000);
+  WriteWav(File("24bit.wav"), 44100, 24, 2, 1000);
+  WriteWav(File("8bit.wav"), 44100, 8, 1, 1000);
+  WriteWav(File("quad.wav"), 44100, 16, 4, 1000);
+  test::WriteFile(File("junk.wav"), "this is no sound file");
+  struct Case {
+    std::string args;
+    int code;
+    std::string says;
+  };
+  const std::string outputs = " --spectrum " + File("x.csv") + " --summary " + File("x.json") + " ";
+  const Case cases[] = {
+      {"", 2, "no input file"},
+      {outputs + File("missing.wav"), 2, "missing.wav"},
+      {outputs + File("48k.wav"), 2, "44100 Hz is needed"},
+      {outputs + File("24bit.wav"), 2, "16-bit"},
+      {outputs + File("8bit.wav"), 2, "16-bit"},
+      {outputs + File("quad.wav"), 2, "4 channels"},
+      {outputs + File("junk.wav"), 2, "junk.wav"},
+      {outputs + "--settings " + File("none.ini") + " " + File("line.wav"), 2, "settings file not found"},
+      {outputs + "--bogus " + File("line.wav"), 2, "unknown option --bogus"},
+      {"--spectrum", 2, "needs a file name"},
+      {outputs + File("line.wav") + " " + File("line.wav"), 2, "more than one input"},
+      // An unwritable output: no output at all, not even the writable one.
+      {"--summary " + File("x.json") + " --spectrum " + File("no/dir/x.csv") + " " + File("line.wav"),
+       1, "cannot write"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(test::Run(Tool("velantrix-dpp") + " " + c.args, &out), c.code) << c.args << "\n" << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+    EXPECT_FALSE(Exists("x.csv")) << c.args;
+    EXPECT_FALSE(Exists("x.json")) << c.args;
+  }
+  // Nothing half-written is left in the folder either.
+  for (auto& e : std::filesystem::directory_iterator(dir_->path()))
+    EXPECT_EQ(e.path().filename().string().find(".json."), std::string::npos) << e.path();
+}
+
+}  // namespace
+}  // namespace vx
