@@ -26,8 +26,12 @@ void* operator new(std::size_t n) {  // paired with the free() below
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -68,8 +72,8 @@ void BM_FilterAndDetect(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(allocations.load() - before) / state.iterations());
   state.counters["accepted_pulses_per_buffer"] =
       benchmark::Counter(static_cast<double>(pulses) / state.iterations());
-  state.counters["x_real_time"] = benchmark::Counter(
-      static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["x_real_time"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FilterAndDetect)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 

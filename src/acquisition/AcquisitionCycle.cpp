@@ -14,7 +14,8 @@ void AcquisitionCycle::SplitChannels(std::span<const std::int16_t> stereoFrames)
 
 void AcquisitionCycle::LowPass() {
   RcLowPass(InputSignal, FilteredSignal, settings.LPF_Hz, settings.FilterRateHz);
-  if (settings.LpfOn) std::copy(FilteredSignal.begin() + 1, FilteredSignal.end(), InputSignal.begin() + 1);
+  if (settings.LpfOn)
+    std::copy(FilteredSignal.begin() + 1, FilteredSignal.end(), InputSignal.begin() + 1);
 }
 
 void AcquisitionCycle::Detect() {

@@ -107,7 +107,8 @@ void TestSignalGenerator::Render(std::size_t frames) {
     const auto first = static_cast<std::int64_t>(std::ceil(t0));
     for (std::size_t k = 0; k < pulseLength_; ++k) {
       const std::int64_t n = first + static_cast<std::int64_t>(k);
-      accumulator_[static_cast<std::size_t>(n - position_)] += height * Shape(static_cast<double>(n) - t0);
+      accumulator_[static_cast<std::size_t>(n - position_)] +=
+          height * Shape(static_cast<double>(n) - t0);
     }
   }
 

@@ -8,8 +8,8 @@ bool ChannelToEnergyUsable(const Calibration& c) {
 }
 
 double ChannelToEnergy(const Calibration& c, double x) {
-  return c.E1 + (x - c.ch1) * (static_cast<double>(c.E2) - c.E1) /
-                    (static_cast<double>(c.ch2) - c.ch1);
+  return c.E1 +
+         (x - c.ch1) * (static_cast<double>(c.E2) - c.E1) / (static_cast<double>(c.ch2) - c.ch1);
 }
 
 bool EnergyToChannelUsable(const Calibration& c) {

@@ -123,15 +123,13 @@ void DetectPulses(std::span<const std::int16_t> x, Measurement& m, const DppSett
     if (height >= 0 && height <= 1023) ++histogram[height];
 
     if (edges >= 1 && edges <= 9 && synced < kSyncedPulsesCapacity - 1) {
-      const double vertex =
-          (0.5 * prev - 0.5 * next) / static_cast<double>(prev - 2 * cur + next);
+      const double vertex = (0.5 * prev - 0.5 * next) / static_cast<double>(prev - 2 * cur + next);
       ++synced;
       syncedPulses[synced].height = height;
       syncedPulses[synced].time = static_cast<float>(vertex + (i - latestEdge));
     }
 
-    if (windowUsable && windowLow <= height && height <= windowHigh)
-      counters.WindowCounts += 1.0f;
+    if (windowUsable && windowLow <= height && height <= windowHigh) counters.WindowCounts += 1.0f;
 
     ++counters.TotalPulses;
     ++counters.LastSecPulses;

@@ -4,7 +4,9 @@ namespace vx {
 
 namespace {
 constexpr char kBackspace = 8;
-bool IsDigit(char key) { return key >= '0' && key <= '9'; }
+bool IsDigit(char key) {
+  return key >= '0' && key <= '9';
+}
 }  // namespace
 
 char DigitKeyFilter(char key) {

@@ -11,7 +11,8 @@ namespace vx {
 // file behind: either the whole new content is there or the old file is
 // untouched. Returns false (and removes the temporary file) on any failure;
 // `error` then holds the system's reason.
-bool WriteFileAtomically(const std::string& path, std::string_view data, std::string* error = nullptr);
+bool WriteFileAtomically(const std::string& path, std::string_view data,
+                         std::string* error = nullptr);
 
 }  // namespace vx
 

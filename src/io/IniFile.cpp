@@ -175,7 +175,8 @@ std::string IniFile::Text() const {
 }
 
 void IniFile::Save(const std::string& path) const {
-  if (!WriteFileAtomically(path, Text())) throw IniWriteError(Format("Unable to write to %s", path.c_str()));
+  if (!WriteFileAtomically(path, Text()))
+    throw IniWriteError(Format("Unable to write to %s", path.c_str()));
 }
 
 }  // namespace vx

@@ -39,7 +39,8 @@ WavReader::~WavReader() {
 
 std::int64_t WavReader::Read(std::span<std::int16_t> stereoFrames) {
   const std::size_t want = stereoFrames.size() / 2;
-  if (channels_ == 2) return sf_readf_short(file_, stereoFrames.data(), static_cast<sf_count_t>(want));
+  if (channels_ == 2)
+    return sf_readf_short(file_, stereoFrames.data(), static_cast<sf_count_t>(want));
   if (monoSize_ < want) {
     std::free(mono_);
     mono_ = static_cast<std::int16_t*>(std::malloc(want * sizeof(std::int16_t)));

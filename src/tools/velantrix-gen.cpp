@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
     const auto total = static_cast<std::int64_t>(seconds * vx::kSampleRate + 0.5);
     std::vector<std::int16_t> buffer(2 * vx::kBufferFrames);
     for (std::int64_t done = 0; done < total;) {
-      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(vx::kBufferFrames, total - done));
+      const auto n =
+          static_cast<std::size_t>(std::min<std::int64_t>(vx::kBufferFrames, total - done));
       if (mono) {
         gen.FillMono(std::span(buffer).first(n));
         writer.Write(std::span<const std::int16_t>(buffer).first(n));

@@ -14,8 +14,8 @@ namespace vx::test {
 
 ::testing::AssertionResult Near(double actual, double expected, double tolerance) {
   if (std::fabs(actual - expected) <= tolerance) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << actual << " is not within " << tolerance << " of "
-                                       << expected;
+  return ::testing::AssertionFailure()
+         << actual << " is not within " << tolerance << " of " << expected;
 }
 
 TempDir::TempDir() {
@@ -59,6 +59,8 @@ int Run(const std::string& command, std::string* output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Tool(const std::string& name) { return std::string(VELANTRIX_TOOLS_DIR) + "/" + name; }
+std::string Tool(const std::string& name) {
+  return std::string(VELANTRIX_TOOLS_DIR) + "/" + name;
+}
 
 }  // namespace vx::test

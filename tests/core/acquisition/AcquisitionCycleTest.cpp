@@ -1,9 +1,8 @@
-#include "acquisition/AcquisitionCycle.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "acquisition/AcquisitionCycle.h"
 #include "acquisition/LowPassFilter.h"
 
 namespace vx {
@@ -122,7 +121,7 @@ TEST(Cycle, FitStepRunsBetweenFilterAndDetection) {
   bool ran = false;
   cycle.ProcessBuffer(Stereo(left), [&] {
     ran = true;
-    EXPECT_EQ(cycle.InputSignal[100], 312);  // filtered already
+    EXPECT_EQ(cycle.InputSignal[100], 312);                 // filtered already
     EXPECT_EQ(cycle.measurement.counters.TotalPulses, 0u);  // not yet detected
   });
   EXPECT_TRUE(ran);

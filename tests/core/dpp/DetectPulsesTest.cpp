@@ -1,9 +1,8 @@
-#include "dpp/DetectPulses.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "dpp/DetectPulses.h"
 #include "support/TestSupport.h"
 
 namespace vx {
@@ -35,9 +34,7 @@ struct Buffer {
 
 class Detector : public ::testing::Test {
  protected:
-  void Detect(const Buffer& b) {
-    DetectPulses(b.x, m, settings, calibration, activity, work);
-  }
+  void Detect(const Buffer& b) { DetectPulses(b.x, m, settings, calibration, activity, work); }
   std::uint32_t Histogram(int channel) const { return m.SpectrumHistogram()[channel]; }
   std::uint32_t HistogramTotal() const {
     std::uint32_t total = 0;
@@ -98,13 +95,13 @@ TEST_F(Detector, HeightThresholdAndGainShift) {
     int channel;  // -1: rejected
   };
   const Case cases[] = {
-      {6, 0, 6, 6},        // exactly the minimum is accepted
-      {5, 0, 6, -1},       // one below is not
-      {100, 2, 6, 25},     // heights are shifted right
-      {27, 2, 6, 6},       // 27 >> 2 = 6, accepted
-      {23, 2, 6, -1},      // 23 >> 2 = 5, rejected
-      {1000, 5, 6, 31},    // gain 1
-      {1000, 40, -5, 0},   // a shift of 32 or more (settings file) leaves 0, never UB
+      {6, 0, 6, 6},       // exactly the minimum is accepted
+      {5, 0, 6, -1},      // one below is not
+      {100, 2, 6, 25},    // heights are shifted right
+      {27, 2, 6, 6},      // 27 >> 2 = 6, accepted
+      {23, 2, 6, -1},     // 23 >> 2 = 5, rejected
+      {1000, 5, 6, 31},   // gain 1
+      {1000, 40, -5, 0},  // a shift of 32 or more (settings file) leaves 0, never UB
   };
   for (const Case& c : cases) {
     Measurement fresh;
@@ -178,12 +175,12 @@ TEST_F(Detector, SyncEdgeNeedsAOneSampleDropAcrossTheLevel) {
     bool edge;
   };
   const Case cases[] = {
-      {0, -600, -550, true},     // drop of 600 across -512
-      {-500, -600, -600, false}, // drop of only 100
-      {-513, -900, -900, false}, // already below the level
-      {-512, -641, -641, true},  // -512 itself is not below the level; drop 129
-      {-512, -640, -640, false}, // drop of exactly 128 is not enough
-      {0, -600, -400, false},    // the next sample is back above the level
+      {0, -600, -550, true},      // drop of 600 across -512
+      {-500, -600, -600, false},  // drop of only 100
+      {-513, -900, -900, false},  // already below the level
+      {-512, -641, -641, true},   // -512 itself is not below the level; drop 129
+      {-512, -640, -640, false},  // drop of exactly 128 is not enough
+      {0, -600, -400, false},     // the next sample is back above the level
   };
   for (const Case& c : cases) {
     Buffer b;
@@ -212,10 +209,10 @@ TEST_F(Detector, NineEdgesAreNotASync) {
 TEST_F(Detector, TenHertzSyncBinsBothHalfPeriods) {
   // Edges every 4410 samples: P = 4410, first half (200, 2005), second (2405, 4210).
   struct Case {
-    int t;        // samples after the edge
-    int column;   // -1: not binned
+    int t;       // samples after the edge
+    int column;  // -1: not binned
   };
-  const Case cases[] = {{200, -1}, {201, 0}, {2004, 511}, {2005, -1},
+  const Case cases[] = {{200, -1},  {201, 0},     {2004, 511}, {2005, -1},
                         {2405, -1}, {2406, 1023}, {4209, 512}, {4210, -1}};
   for (const Case& c : cases) {
     Measurement fresh;
@@ -226,7 +223,8 @@ TEST_F(Detector, TenHertzSyncBinsBothHalfPeriods) {
     ASSERT_EQ(fresh.sync.Text, "Sync: 10.00 Hz\n");
     ASSERT_EQ(fresh.sync.Lamp, colors::Green);
     std::uint32_t total = 0;
-    for (int col = 0; col < kMossbauerColumns; ++col) total += fresh.MossbauerTable()[50 * kMossbauerColumns + col];
+    for (int col = 0; col < kMossbauerColumns; ++col)
+      total += fresh.MossbauerTable()[50 * kMossbauerColumns + col];
     if (c.column < 0) {
       EXPECT_EQ(total, 0u) << "t " << c.t;
     } else {
@@ -244,9 +242,10 @@ TEST(SyncLampTest, BoundsAreStrict) {
     float f;
     Rgb lamp;
   };
-  for (const Case c : {Case{10.0f, colors::Green}, Case{8.5f, colors::Yellow},
-                       Case{9.0f, colors::Yellow}, Case{11.0f, colors::Yellow},
-                       Case{12.0f, colors::Red}, Case{8.0f, colors::Red}, Case{0.0f, colors::Red}}) {
+  for (const Case c :
+       {Case{10.0f, colors::Green}, Case{8.5f, colors::Yellow}, Case{9.0f, colors::Yellow},
+        Case{11.0f, colors::Yellow}, Case{12.0f, colors::Red}, Case{8.0f, colors::Red},
+        Case{0.0f, colors::Red}}) {
     EXPECT_EQ(SyncLamp(c.f), c.lamp) << c.f;
   }
 }

@@ -1,10 +1,9 @@
-#include "io/BigFile.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "common/Constants.h"
+#include "io/BigFile.h"
 #include "support/TestSupport.h"
 
 namespace vx {

@@ -1,10 +1,9 @@
-#include "io/SettingsFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <csignal>
 
+#include "io/SettingsFile.h"
 #include "support/TestSupport.h"
 
 namespace vx {

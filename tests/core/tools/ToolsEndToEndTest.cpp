@@ -17,7 +17,6 @@
 namespace vx {
 namespace {
 
-
 using test::Tool;
 
 std::vector<std::uint32_t> ParseSpectrum(const std::string& csv) {
@@ -143,9 +142,9 @@ TEST_F(Tools, ProcessingFindsTheGeneratedContent) {
 
 TEST_F(Tools, ToolAndInProcessCycleAgreeExactly) {
   std::string out;
-  ASSERT_EQ(test::Run(Tool("velantrix-dpp") + " --spectrum " + File("a.csv") + " --big " + File("a.big") +
-                    " " + File("line.wav"),
-                &out),
+  ASSERT_EQ(test::Run(Tool("velantrix-dpp") + " --spectrum " + File("a.csv") + " --big " +
+                          File("a.big") + " " + File("line.wav"),
+                      &out),
             0)
       << out;
   AcquisitionCycle cycle;
@@ -163,14 +162,16 @@ TEST_F(Tools, SettingsFileAndMonoInput) {
   std::string out;
   // Gain 5 puts the line at 500 >> 5 = 15; the monitor of a mono recording is the same signal.
   test::WriteFile(File("gain.ini"), "[Settings]\nGain=5\nMinPulseHeight=1\n");
-  ASSERT_EQ(test::Run(Tool("velantrix-gen") + " " + File("mono.wav") +
-                    " --mono --seconds 2 --rate 1000 --line 500:1:4 --compton 0:0 --sync 0 --seed 3",
-                &out),
-            0)
+  ASSERT_EQ(
+      test::Run(
+          Tool("velantrix-gen") + " " + File("mono.wav") +
+              " --mono --seconds 2 --rate 1000 --line 500:1:4 --compton 0:0 --sync 0 --seed 3",
+          &out),
+      0)
       << out;
   ASSERT_EQ(test::Run(Tool("velantrix-dpp") + " --settings " + File("gain.ini") + " --spectrum " +
-                    File("g.csv") + " " + File("mono.wav"),
-                &out),
+                          File("g.csv") + " " + File("mono.wav"),
+                      &out),
             0)
       << out;
   const auto spectrum = ParseSpectrum(test::ReadFile(File("g.csv")));
@@ -201,17 +202,20 @@ TEST_F(Tools, BadInputIsRefusedAndLeavesNoOutput) {
       {outputs + File("8bit.wav"), 2, "16-bit"},
       {outputs + File("quad.wav"), 2, "4 channels"},
       {outputs + File("junk.wav"), 2, "junk.wav"},
-      {outputs + "--settings " + File("none.ini") + " " + File("line.wav"), 2, "settings file not found"},
+      {outputs + "--settings " + File("none.ini") + " " + File("line.wav"), 2,
+       "settings file not found"},
       {outputs + "--bogus " + File("line.wav"), 2, "unknown option --bogus"},
       {"--spectrum", 2, "needs a file name"},
       {outputs + File("line.wav") + " " + File("line.wav"), 2, "more than one input"},
       // An unwritable output: no output at all, not even the writable one.
-      {"--summary " + File("x.json") + " --spectrum " + File("no/dir/x.csv") + " " + File("line.wav"),
+      {"--summary " + File("x.json") + " --spectrum " + File("no/dir/x.csv") + " " +
+           File("line.wav"),
        1, "cannot write"},
   };
   for (const Case& c : cases) {
     std::string out;
-    EXPECT_EQ(test::Run(Tool("velantrix-dpp") + " " + c.args, &out), c.code) << c.args << "\n" << out;
+    EXPECT_EQ(test::Run(Tool("velantrix-dpp") + " " + c.args, &out), c.code) << c.args << "\n"
+                                                                             << out;
     EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
     EXPECT_FALSE(Exists("x.csv")) << c.args;
     EXPECT_FALSE(Exists("x.json")) << c.args;
