@@ -1,6 +1,7 @@
 #include "io/WavFile.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -62,6 +63,10 @@ WavWriter::WavWriter(const std::string& path, int channels) : path_(path), chann
   const int fd = ::mkstemp(name.data());
   if (fd < 0) throw WavError("cannot write " + path);
   tmp_ = name.data();
+  // mkstemp makes the file private; a recording gets the usual permissions.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
   SF_INFO info{};
   info.samplerate = kSampleRate;
   info.channels = channels;
