@@ -1,5 +1,6 @@
 #include "display/MouseSelection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -36,6 +37,7 @@ void SelectionMouseDown(SelectionState& selection, std::string& scaleCaption, co
   switch (button) {
     case MouseButton::Left:
       if (const auto c = PixelToChannel(plot, x)) selection.SelectionBegin = *c;
+      selection.SelectionBegin = std::min(selection.SelectionBegin, kRightEdgeChannel);
       selection.SelectionDragging = true;
       break;
     case MouseButton::Right:
@@ -49,6 +51,7 @@ void SelectionMouseDown(SelectionState& selection, std::string& scaleCaption, co
 void SelectionMouseMove(SelectionState& selection, const PlotState& plot, std::int64_t x) {
   if (!selection.SelectionDragging) return;
   if (const auto c = PixelToChannel(plot, x)) selection.SelectionEnd = *c;
+  selection.SelectionEnd = std::min(selection.SelectionEnd, kRightEdgeChannel);
 }
 
 SelectionRelease SelectionMouseUp(SelectionState& selection, const PlotState& plot,
@@ -57,7 +60,7 @@ SelectionRelease SelectionMouseUp(SelectionState& selection, const PlotState& pl
   if (selection.SelectionDragging) {
     if (const auto c = PixelToChannel(plot, x)) selection.SelectionEnd = *c;
   }
-  if (selection.SelectionEnd > kRightEdgeChannel) selection.SelectionEnd = kRightEdgeChannel;
+  selection.SelectionEnd = std::min(selection.SelectionEnd, kRightEdgeChannel);
   if (selection.SelectionEnd < selection.SelectionBegin) {
     std::swap(selection.SelectionBegin, selection.SelectionEnd);
   }

@@ -54,7 +54,7 @@ int ChannelX(const PlotState& plot, std::int64_t c, std::int64_t n) {
   return static_cast<int>(plot.PlotLeft + (c * (plot.PlotRight - plot.PlotLeft)) / n);
 }
 
-// A label whose vertical centre is y and whose right end is 5 pixels left of x_right.
+// A label centred on row yCentre that ends 5 pixels left of xRight.
 void TextRightOf(Surface& s, std::int64_t xRight, std::int64_t yCentre, const std::string& text) {
   const TextSize e = s.TextExtent(text);
   s.TextOut(static_cast<int>(xRight - e.w - 5), static_cast<int>(yCentre - e.h / 2), text);
