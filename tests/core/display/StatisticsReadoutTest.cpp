@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "display/StatisticsReadout.h"
+
+namespace vx {
+namespace {
+
+// One capture buffer as the acquisition cycle runs it: detection adds pulses,
+// the spectrum drawing refreshes the labels (unless a monitor view is shown),
+// then both clocks advance by a second.
+struct Buffer {
+  std::uint32_t pulses;
+  bool drawn;
+  // Expected after the refresh; nullopt: the label keeps its text.
+  std::string totalPulses;
+  std::optional<std::string> avgSpeed;
+  std::optional<std::string> lastSecSpeed;
+  std::string totalTime;
+};
+
+TEST(StatisticsReadout, LabelsOverARun) {
+  const Buffer run[] = {
+      // Start-up: no average yet, the last-second label waits for the second buffer.
+      {10, true, "TotalPulses: 10", std::nullopt, std::nullopt, "TotalTime: 0.0 [s]"},
+      {20, true, "TotalPulses: 30", std::nullopt, "LastSecCountSpeed: 30 [1/s]",
+       "TotalTime: 1.0 [s]"},
+      {30, true, "TotalPulses: 60", "AvgCountSpeed: 30.000 [1/s]", "LastSecCountSpeed: 30 [1/s]",
+       "TotalTime: 2.0 [s]"},
+      // Paused: time goes on, the average falls, the last second is empty.
+      {0, true, "TotalPulses: 60", "AvgCountSpeed: 20.000 [1/s]", "LastSecCountSpeed: 0 [1/s]",
+       "TotalTime: 3.0 [s]"},
+      // Three buffers under the monitor views, then the spectrum again: the
+      // first refresh shows the mean over the gap, then one buffer per refresh.
+      {40, false, "", std::nullopt, std::nullopt, ""},
+      {40, false, "", std::nullopt, std::nullopt, ""},
+      {40, false, "", std::nullopt, std::nullopt, ""},
+      {40, true, "TotalPulses: 220", "AvgCountSpeed: 31.429 [1/s]", "LastSecCountSpeed: 40 [1/s]",
+       "TotalTime: 7.0 [s]"},
+      {13, true, "TotalPulses: 233", "AvgCountSpeed: 29.125 [1/s]", "LastSecCountSpeed: 13 [1/s]",
+       "TotalTime: 8.0 [s]"},
+  };
+  Counters counters;
+  int n = 0;
+  for (const Buffer& b : run) {
+    SCOPED_TRACE(testing::Message() << "buffer " << ++n);
+    counters.TotalPulses += b.pulses;
+    counters.LastSecPulses += b.pulses;
+    if (b.drawn) {
+      const StatisticsTexts t = RefreshStatistics(counters, false);
+      EXPECT_EQ(t.Label1, b.totalPulses);
+      EXPECT_EQ(t.Label2, b.avgSpeed);
+      EXPECT_EQ(t.Label23, b.lastSecSpeed);
+      EXPECT_EQ(t.Label3, b.totalTime);
+      if (t.Label23) {
+        EXPECT_EQ(counters.LastSecPulses, 0u);
+        EXPECT_EQ(counters.LastSecTime, 0.0f);
+      }
+    }
+    counters.TotalTime += 1.0f;
+    counters.LastSecTime += 1.0f;
+  }
+}
+
+TEST(StatisticsReadout, LastSecondWindowAndAverageThreshold) {
+  struct Case {
+    float totalTime, lastSecTime;
+    bool average, lastSecond;
+  };
+  const Case cases[] = {
+      {1.0f, 1.0f, false, true},  {1.0001f, 1.0f, true, true}, {0.0f, 0.0f, false, false},
+      {5.0f, 0.95f, true, false}, {5.0f, 0.96f, true, true},   {5.0f, 1.04f, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.totalTime << " / " << c.lastSecTime);
+    Counters counters;
+    counters.TotalPulses = 7;
+    counters.LastSecPulses = 3;
+    counters.TotalTime = c.totalTime;
+    counters.LastSecTime = c.lastSecTime;
+    const StatisticsTexts t = RefreshStatistics(counters, false);
+    EXPECT_EQ(t.Label2.has_value(), c.average);
+    EXPECT_EQ(t.Label23.has_value(), c.lastSecond);
+    // Nothing is reset unless the label is refreshed.
+    EXPECT_EQ(counters.LastSecPulses, c.lastSecond ? 0u : 3u);
+    EXPECT_EQ(counters.LastSecTime, c.lastSecond ? 0.0f : c.lastSecTime);
+    EXPECT_EQ(counters.TotalPulses, 7u);
+    EXPECT_EQ(counters.TotalTime, c.totalTime);
+  }
+}
+
+TEST(StatisticsReadout, ActivityGroupFollowsTheCalibrationFlag) {
+  Counters counters;
+  EXPECT_FALSE(RefreshStatistics(counters, false).GroupBox4Visible);
+  EXPECT_TRUE(RefreshStatistics(counters, true).GroupBox4Visible);
+  EXPECT_FALSE(RefreshStatistics(counters, false).GroupBox4Visible);
+}
+
+TEST(StatisticsReadout, LargeCountsPrintInFull) {
+  Counters counters;
+  counters.TotalPulses = 4000000000u;
+  counters.LastSecPulses = 3000000000u;
+  counters.TotalTime = 2.0f;
+  counters.LastSecTime = 1.0f;
+  const StatisticsTexts t = RefreshStatistics(counters, false);
+  EXPECT_EQ(t.Label1, "TotalPulses: 4000000000");
+  EXPECT_EQ(t.Label2, "AvgCountSpeed: 2000000000.000 [1/s]");
+  EXPECT_EQ(t.Label23, "LastSecCountSpeed: 3000000000 [1/s]");
+}
+
+}  // namespace
+}  // namespace vx
