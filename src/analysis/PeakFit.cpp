@@ -23,6 +23,32 @@ double Checked(double v) {
 
 }  // namespace
 
+void InvertWithoutPivoting(const FitMatrix& h, FitMatrix& lu, FitMatrix& x) {
+  lu = h;
+  for (int i = 0; i < kN - 1; ++i) {
+    for (int j = i + 1; j < kN; ++j) {
+      if (lu[i][i] != 0.0) lu[j][i] = Checked(lu[j][i] / lu[i][i]);
+    }
+    for (int j = i + 1; j < kN; ++j) {
+      for (int k = i + 1; k < kN; ++k) lu[j][k] = Checked(lu[j][k] - lu[i][k] * lu[j][i]);
+    }
+  }
+  // U is lu on and above the diagonal, L is lu below it with a unit diagonal.
+  for (int i = kN - 1; i >= 0; --i) {
+    double s = 0.0;
+    for (int j = i + 1; j < kN; ++j) s += lu[i][j] * x[j][i];
+    if (lu[i][i] != 0.0) x[i][i] = Checked((1.0 - s) / lu[i][i]);
+    for (int k = i - 1; k >= 0; --k) {
+      s = 0.0;
+      for (int m = k + 1; m < kN; ++m) s += lu[k][m] * x[m][i];
+      if (lu[k][k] != 0.0) x[k][i] = Checked(-s / lu[k][k]);
+      s = 0.0;
+      for (int m = k + 1; m < kN; ++m) s += x[i][m] * lu[m][k];
+      x[i][k] = Checked(-s);
+    }
+  }
+}
+
 double& FitParameters::operator[](int k) {
   switch (k) {
     case 0:
@@ -95,35 +121,6 @@ double PeakFit::CentralDifference(int k, F&& f) {
   return Checked((f1 - f2) / DiffStep);
 }
 
-void PeakFit::Invert() {
-  // Without pivoting: a zero pivot leaves its column undivided, and the
-  // divisions by a zero diagonal element of U below are skipped, so X keeps
-  // the elements of the previous refinement there.
-  M_ = H_;
-  for (int i = 0; i < kN - 1; ++i) {
-    for (int j = i + 1; j < kN; ++j) {
-      if (M_[i][i] != 0.0) M_[j][i] = Checked(M_[j][i] / M_[i][i]);
-    }
-    for (int j = i + 1; j < kN; ++j) {
-      for (int k = i + 1; k < kN; ++k) M_[j][k] = Checked(M_[j][k] - M_[i][k] * M_[j][i]);
-    }
-  }
-  // U is M on and above the diagonal, L is M below it with a unit diagonal.
-  for (int i = kN - 1; i >= 0; --i) {
-    double s = 0.0;
-    for (int j = i + 1; j < kN; ++j) s += M_[i][j] * X_[j][i];
-    if (M_[i][i] != 0.0) X_[i][i] = Checked((1.0 - s) / M_[i][i]);
-    for (int k = i - 1; k >= 0; --k) {
-      s = 0.0;
-      for (int m = k + 1; m < kN; ++m) s += M_[k][m] * X_[m][i];
-      if (M_[k][k] != 0.0) X_[k][i] = Checked(-s / M_[k][k]);
-      s = 0.0;
-      for (int m = k + 1; m < kN; ++m) s += X_[i][m] * M_[m][k];
-      X_[i][k] = Checked(-s);
-    }
-  }
-}
-
 void PeakFit::ApplyLimits() {
   const double b = begin_;
   const double e = end_;
@@ -154,7 +151,7 @@ const FitResult& PeakFit::RefineFit() {
     }
   }
 
-  Invert();
+  InvertWithoutPivoting(H_, M_, X_);
 
   std::array<double, kN> delta{};
   for (int j = 0; j < kN; ++j) {

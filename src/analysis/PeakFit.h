@@ -36,6 +36,15 @@ class FitFault : public std::runtime_error {
   FitFault() : std::runtime_error("floating-point fault in the peak fit") {}
 };
 
+using FitMatrix = std::array<std::array<double, FitParameters::kCount>, FitParameters::kCount>;
+
+// X = H^-1 through an LU factorisation of H without pivoting (`lu` receives the
+// factors: U on and above the diagonal, L below it with an implied unit
+// diagonal). A zero pivot leaves its column undivided, and a division by a zero
+// diagonal element of U is skipped: that element of X keeps the value it had.
+// Raises FitFault on a non-finite element, leaving the elements done so far.
+void InvertWithoutPivoting(const FitMatrix& h, FitMatrix& lu, FitMatrix& x);
+
 // In-situ least-squares fit of one peak on the live spectrum: seeded from the
 // user's selection, then refined by one damped Newton step per capture buffer.
 // Lives for the whole run; used on the user-interface thread only.
@@ -74,12 +83,9 @@ class PeakFit {
   int LastEvaluationCount() const { return evaluations_; }
 
  private:
-  using Matrix = std::array<std::array<double, FitParameters::kCount>, FitParameters::kCount>;
-
   double CheckedXi2();
   template <typename F>
   double CentralDifference(int k, F&& f);
-  void Invert();  // M = LU of H without pivoting, then X = U^-1 L^-1
   void ApplyLimits();
 
   FitParameters params_;
@@ -90,9 +96,9 @@ class PeakFit {
   // Work arrays kept between refinements: X in particular keeps old elements
   // wherever a zero pivot skips a division.
   std::array<double, FitParameters::kCount> g_{};
-  Matrix H_{};
-  Matrix M_{};
-  Matrix X_{};
+  FitMatrix H_{};
+  FitMatrix M_{};
+  FitMatrix X_{};
   FitResult result_;
   int evaluations_ = 0;
 };
