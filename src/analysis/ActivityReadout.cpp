@@ -13,6 +13,9 @@ ActivityReadout RefreshActivity(const Counters& counters, ActivityState& activit
   }
   out.ShowGroup = calibration.InForce;
   activity.Activity = (activity.CountRate - activity.bckg) * activity.slope;
+  // A zero factor gives zero whatever the rate; keep a rate below the
+  // background from showing it as "-0.000".
+  if (activity.Activity == 0.0f) activity.Activity = 0.0f;
   out.Label8 = Format("A = %.3f [Bq]", static_cast<double>(activity.Activity));
   return out;
 }
