@@ -63,7 +63,7 @@ class PeakFit {
   bool Seeded() const { return data_ != nullptr; }
 
   // Mean over the range of (model - count)^2 / count, empty channels weighing 1.
-  // Applies the width rule of PeakModel. Not finite only on overflow. 0 while unseeded.
+  // Applies the width rule of PeakModel. Not finite after an overflow. 0 while unseeded.
   double FitXi2();
   // The model at channel x. A width below 1 is raised to 1 in the parameters
   // themselves, and stays so.
