@@ -1,0 +1,23 @@
+#include "analysis/ActivityReadout.h"
+
+#include "common/Format.h"
+
+namespace vx {
+
+ActivityReadout RefreshActivity(const Counters& counters, ActivityState& activity,
+                                const Calibration& calibration) {
+  ActivityReadout out;
+  if (counters.TotalTime > 1.0f) {
+    activity.CountRate = counters.WindowCounts / counters.TotalTime;
+    out.Label10 = Format("cps: %.3f [1/s]", static_cast<double>(activity.CountRate));
+  }
+  out.ShowGroup = calibration.InForce;
+  activity.Activity = (activity.CountRate - activity.bckg) * activity.slope;
+  // A zero factor gives zero whatever the rate; keep a rate below the
+  // background from showing it as "-0.000".
+  if (activity.Activity == 0.0f) activity.Activity = 0.0f;
+  out.Label8 = Format("A = %.3f [Bq]", static_cast<double>(activity.Activity));
+  return out;
+}
+
+}  // namespace vx
