@@ -49,11 +49,15 @@ void DestroyForms() {
   Form1 = nullptr;
 }
 
+void CloseOnTermination(SignalWatcher& watcher) {
+  QObject::connect(&watcher, &SignalWatcher::Terminate, Form1, &QWidget::close);
+}
+
 int RunProgram(int argc, char** argv) {
   GuardedApplication app(argc, argv);
   if (!CreateForms(ProgramOptions{})) return 1;
   SignalWatcher watcher;
-  QObject::connect(&watcher, &SignalWatcher::Terminate, Form1, &QWidget::close);
+  CloseOnTermination(watcher);
   QObject::connect(Form1, &TForm1::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   Form1->show();
   const int result = app.exec();

@@ -26,6 +26,11 @@ bool CreateForms(const ProgramOptions& options);
 // Destroys the three windows; the globals are null afterwards.
 void DestroyForms();
 
+class SignalWatcher;
+// SIGINT and SIGTERM close the main window, which ends the program the same
+// orderly way as the user closing it (device closed, settings written).
+void CloseOnTermination(SignalWatcher& watcher);
+
 // The whole program: application object, windows, message loop until the main
 // window closes (or SIGINT/SIGTERM close it). 0 on a normal end.
 int RunProgram(int argc, char** argv);
