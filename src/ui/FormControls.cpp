@@ -54,5 +54,8 @@ QFont FormFont() {
                     QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
                     QStringLiteral("DejaVu Sans")});
   font.setPixelSize(11);
+  // The layout's captions were measured in a narrower font than the sans
+  // serifs found here; a slight condensing keeps them clear of their neighbours.
+  font.setStretch(92);
   return font;
 }
