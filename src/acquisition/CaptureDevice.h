@@ -1,0 +1,73 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+// Device number of the system's default input device.
+inline constexpr std::int32_t kDefaultInputDevice = -1;
+
+// Told when the buffer handed over by CaptureDevice::Queue is full.
+class CaptureSink {
+ public:
+  virtual ~CaptureSink() = default;
+  // Called once per queued buffer, on whatever thread the backend records on
+  // (a worker thread, or the caller's own thread for backends driven by its
+  // event loop), possibly with the backend's lock held. It must not call back
+  // into the device: it only passes the news on to the thread that owns the
+  // buffer, which takes the buffer back from then on.
+  virtual void CaptureBufferFull() = 0;
+};
+
+struct CaptureOpenResult {
+  bool ok = false;
+  std::string errorText;  // the reason, when not ok
+};
+
+// A sound input as the acquisition cycle sees it. Every backend records one
+// fixed format, 44100 frames per second, two channels, signed 16-bit, left
+// sample first, into ONE buffer that the caller owns: the caller queues it,
+// the backend fills it with the next kBufferFrames frames of input and tells
+// the sink; the caller copies what it needs and queues the same buffer again.
+// Input that arrives while no buffer is queued is lost, as with a sound card
+// that has nowhere to put it.
+//
+// Devices are numbered 0 .. DeviceNames().size() - 1; kDefaultInputDevice (-1)
+// stands for the system's default input. All methods are called from the
+// caller's thread only (the user-interface thread in the program).
+//
+// Backends: the built-in test signal (TestSignalDevice); a sound-card backend
+// and a file replay fit the same shape (record on their own clock into the
+// queued buffer, tell the sink when it is full).
+class CaptureDevice {
+ public:
+  virtual ~CaptureDevice() = default;
+
+  // The input devices' names in device-number order.
+  virtual std::vector<std::string> DeviceNames() const = 0;
+
+  // Opens `device` in the fixed format; `sink` must outlive the opening. An
+  // open device is closed first. Nothing is recorded until a buffer is queued.
+  virtual CaptureOpenResult Open(std::int32_t device, CaptureSink& sink) = 0;
+
+  // Hands `stereoFrames` (kBufferFrames frames, 2 * kBufferFrames samples) to
+  // the open device and (re)starts recording into it. The caller must not
+  // touch the buffer until the sink has been told it is full, or until Stop or
+  // Close has returned. False when the device refuses it (not open, wrong
+  // size): nothing is recorded then.
+  virtual bool Queue(std::span<std::int16_t> stereoFrames) = 0;
+
+  // Stops recording and takes the queued buffer back unfilled. The sink is not
+  // called for it, neither during nor after Stop.
+  virtual void Stop() = 0;
+
+  // Stop, then close. Safe on a device that is not open. Returns quickly (well
+  // under a quarter of a second).
+  virtual void Close() = 0;
+
+  virtual bool IsOpen() const = 0;
+};
+
+}  // namespace vx

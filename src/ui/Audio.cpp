@@ -1,0 +1,104 @@
+#include "ui/Audio.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ui/FormControls.h"
+#include "ui/Settings.h"
+
+TFormAudio* FormAudio = nullptr;
+
+namespace {
+constexpr char kEscape = 27;
+}
+
+TFormAudio::TFormAudio(const std::vector<std::string>& deviceNames, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint) {
+  setWindowTitle(QStringLiteral("Select Input Device"));
+  setFont(FormFont());
+  setFixedSize(313, 112);
+
+  ComboBox1 = new QComboBox(this);
+  ComboBox1->setEditable(true);
+  ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+  ComboBox1->setGeometry(24, 24, 265, 21);
+  Button1 = MakeButton(this, QStringLiteral("Ok"), 120, 64, 75, 25);
+
+  // The entry index is the device number.
+  for (const std::string& name : deviceNames) ComboBox1->addItem(QString::fromStdString(name));
+  const std::int32_t device = FormSettings ? FormSettings->AudioDevice : 0;
+  if (device >= 0 && device < ComboBox1->count()) {
+    ComboBox1->setCurrentIndex(device);
+  } else {
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setEditText(QStringLiteral("default windows"));
+  }
+
+  connect(ComboBox1, &QComboBox::activated, this, &TFormAudio::ComboBox1Select);
+  connect(Button1, &QPushButton::clicked, this, &TFormAudio::Button1Click);
+  ComboBox1->installEventFilter(this);
+  ComboBox1->lineEdit()->installEventFilter(this);
+  Button1->installEventFilter(this);
+}
+
+void TFormAudio::ComboBox1Select(int index) {
+  FormSettings->AudioDevice = index;
+  RequestedDevice = index;
+  DeviceChangePending = true;
+}
+
+void TFormAudio::Button1Click() {
+  hide();
+}
+
+void TFormAudio::FormDeactivate() {
+  if (QApplication::activeModalWidget()) return;
+  hide();
+}
+
+void TFormAudio::FormKeyPress(char key) {
+  if (key == kEscape) hide();
+}
+void TFormAudio::ComboBox1KeyPress(char key) {
+  FormKeyPress(key);
+}
+void TFormAudio::Button1KeyPress(char key) {
+  FormKeyPress(key);
+}
+
+bool TFormAudio::event(QEvent* event) {
+  if (event->type() == QEvent::WindowDeactivate) FormDeactivate();
+  return QWidget::event(event);
+}
+
+bool TFormAudio::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (watched == Button1)
+      Button1KeyPress(kEscape);
+    else
+      ComboBox1KeyPress(kEscape);
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TFormAudio::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    FormKeyPress(kEscape);
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TFormAudio::showEvent(QShowEvent* event) {
+  if (QWidget* owner = parentWidget())
+    move(owner->frameGeometry().center() - QPoint(width() / 2, height() / 2));
+  QWidget::showEvent(event);
+}

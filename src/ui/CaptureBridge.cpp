@@ -1,0 +1,36 @@
+#include "ui/CaptureBridge.h"
+
+CaptureBridge::CaptureBridge(std::unique_ptr<vx::CaptureDevice> device, QObject* parent)
+    : QObject(parent), device_(std::move(device)) {}
+
+CaptureBridge::~CaptureBridge() {
+  device_->Close();
+}
+
+vx::CaptureOpenResult CaptureBridge::Open(std::int32_t device) {
+  device_->Close();
+  NextTicket();
+  return device_->Open(device, *this);
+}
+
+bool CaptureBridge::Queue(std::span<std::int16_t> stereoFrames) {
+  // Before the device has the buffer, so that its notification carries the new ticket.
+  NextTicket();
+  return device_->Queue(stereoFrames);
+}
+
+bool CaptureBridge::Release(quint64 ticket) {
+  if (ticket != ticket_.load()) return false;
+  NextTicket();
+  return true;
+}
+
+void CaptureBridge::Close() {
+  device_->Close();
+  // After the device has let go: a notification sent during Close is stale.
+  NextTicket();
+}
+
+void CaptureBridge::CaptureBufferFull() {
+  emit BufferFull(ticket_.load());
+}

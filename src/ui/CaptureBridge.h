@@ -1,0 +1,52 @@
+#pragma once
+#include <QObject>
+#include <atomic>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "acquisition/CaptureDevice.h"
+
+// Runs a capture backend for the main window and turns its "buffer full" into
+// the BufferFull signal on the user-interface thread, one buffer at a time and
+// in order (the connection to the handler is queued).
+//
+// Each notification carries a ticket: the number of the Queue it answers.
+// Queue, Stop, Close and Open all move the ticket on, so a notification that
+// was already waiting in the event queue when its buffer was taken back
+// (device change, closing) is recognised by Release and dropped.
+//
+// Owned by the main window; used on the user-interface thread only, apart from
+// CaptureBufferFull, which the backend may call on its own thread.
+class CaptureBridge : public QObject, private vx::CaptureSink {
+  Q_OBJECT
+
+ public:
+  explicit CaptureBridge(std::unique_ptr<vx::CaptureDevice> device, QObject* parent = nullptr);
+  ~CaptureBridge() override;
+
+  std::vector<std::string> DeviceNames() const { return device_->DeviceNames(); }
+  vx::CaptureOpenResult Open(std::int32_t device);
+  // False when the device refuses the buffer.
+  bool Queue(std::span<std::int16_t> stereoFrames);
+  // The buffer of notification `ticket` is the caller's now. False for a
+  // notification whose buffer was taken back in the meantime, or a repeat.
+  bool Release(quint64 ticket);
+  void Close();
+  bool IsOpen() const { return device_->IsOpen(); }
+
+  vx::CaptureDevice& device() { return *device_; }
+
+ signals:
+  void BufferFull(quint64 ticket);
+
+ private:
+  void CaptureBufferFull() override;
+  void NextTicket() { ticket_.fetch_add(1); }
+
+  std::unique_ptr<vx::CaptureDevice> device_;
+  // Written on the user-interface thread, read by the backend's thread in
+  // CaptureBufferFull; the backend's lock orders the two (see CaptureSink).
+  std::atomic<quint64> ticket_{0};
+};

@@ -1,0 +1,36 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "acquisition/CaptureDevice.h"
+
+// How the program starts. The defaults are the program's own; tests put their
+// files into a folder of their own and supply a scripted device.
+struct ProgramOptions {
+  // Empty: $VELANTRIX_SETTINGS if set, else the executable's path with ".ini".
+  QString settingsFile;
+  // Where "isotopes.ini" is looked for. Empty: the current working directory.
+  QString isotopeFolder;
+  // The capture backend. Empty: the built-in test signal.
+  std::function<std::unique_ptr<vx::CaptureDevice>()> makeDevice;
+};
+
+// The settings file's name for `options`.
+QString SettingsFileFor(const ProgramOptions& options);
+
+// Creates Form1, then FormSettings, then FormAudio, all hidden. On a failure
+// (the isotope list cannot be read) shows it in the error box, destroys what
+// was made and returns false. Needs the application object.
+bool CreateForms(const ProgramOptions& options);
+// Destroys the three windows; the globals are null afterwards.
+void DestroyForms();
+
+class SignalWatcher;
+// SIGINT and SIGTERM close the main window, which ends the program the same
+// orderly way as the user closing it (device closed, settings written).
+void CloseOnTermination(SignalWatcher& watcher);
+
+// The whole program: application object, windows, message loop until the main
+// window closes (or SIGINT/SIGTERM close it). 0 on a normal end.
+int RunProgram(int argc, char** argv);

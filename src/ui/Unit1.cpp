@@ -1,0 +1,668 @@
+#include "ui/Unit1.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <cmath>
+#include <stdexcept>
+
+#include "analysis/Calibration.h"
+#include "common/Format.h"
+#include "dpp/KeyFilters.h"
+#include "io/BigFile.h"
+#include "io/IniFile.h"
+#include "io/SettingsFile.h"
+#include "io/TextConvert.h"
+#include "ui/Audio.h"
+#include "ui/CaptureBridge.h"
+#include "ui/EditEvents.h"
+#include "ui/FormControls.h"
+#include "ui/MessageBoxes.h"
+#include "ui/PaintBox.h"
+#include "ui/Settings.h"
+
+TForm1* Form1 = nullptr;
+bool DeviceClosing = false;
+std::uint32_t SelectionBegin = 0;
+std::uint32_t SelectionEnd = 0;
+bool SelectionDragging = false;
+
+namespace {
+
+// Layout values the resize rule and the start size are computed from.
+constexpr int kPaintBox2Top = 56;
+constexpr int kPaintBox2Height = 497;
+constexpr int kButton7Left = 688;
+constexpr int kButton7Width = 67;
+constexpr int kMinWidth = 1051;
+constexpr int kMinHeight = 480;
+constexpr int kStatusBarHeight = 19;
+
+// The activity edits take a comma as their decimal separator: their key filter
+// turns a typed point into one, so the texts they show use it too.
+constexpr char kDecimalSeparator = ',';
+
+QString Text(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+QString FloatText(float value) {
+  return Text(vx::FloatToText(static_cast<double>(value), kDecimalSeparator));
+}
+
+void SetPanelColor(QFrame* panel, const QColor& color) {
+  QPalette p = panel->palette();
+  p.setColor(QPalette::Window, color);
+  panel->setPalette(p);
+}
+
+QFrame* MakePanel(QWidget* parent, int left, int top, int width, int height) {
+  auto* panel = new QFrame(parent);
+  panel->setGeometry(left, top, width, height);
+  panel->setFrameShape(QFrame::Panel);
+  panel->setFrameShadow(QFrame::Raised);
+  panel->setAutoFillBackground(true);
+  return panel;
+}
+
+QColor ToColor(vx::Rgb c) {
+  return QColor(c.r, c.g, c.b);
+}
+
+// ISOTOPE LIST HOOK: a minimal private reader, to be replaced by analysis'
+// IsotopeList loader when that is merged. Returns all lines of the file; the
+// caller keeps those before the first empty one. Throws when the file cannot
+// be read, naming the file and the folder it was looked for in.
+QStringList ReadIsotopeLines(const QString& folder) {
+  const QString name = QStringLiteral("isotopes.ini");
+  QFile file(QDir(folder).filePath(name));
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    throw std::runtime_error(QStringLiteral("Cannot open file \"%1\" in the folder \"%2\". %3")
+                                 .arg(name, QDir(folder).absolutePath(), file.errorString())
+                                 .toStdString());
+  return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+QString GainFactorText(std::uint8_t gainShift) {
+  if (gainShift <= 5) return QString::number(1 << (5 - gainShift));
+  return QString::number(std::ldexp(1.0, 5 - gainShift), 'g', 6);
+}
+
+TForm1::TForm1(const QString& settingsFile, const QString& isotopeFolder,
+               std::unique_ptr<vx::CaptureDevice> device, QWidget* parent)
+    : QMainWindow(parent),
+      CaptureBuffer(2 * static_cast<std::size_t>(vx::kBufferFrames), 0),
+      settingsFile_(settingsFile),
+      capture_(std::make_unique<CaptureBridge>(std::move(device))) {
+  setWindowTitle(QStringLiteral("Velantrix"));
+  setFont(FormFont());
+  BuildControls();
+  connect(capture_.get(), &CaptureBridge::BufferFull, this, &TForm1::WaveInData,
+          Qt::QueuedConnection);
+
+  // The start size: the design's extent of the run button and the plot, raised to the minimum.
+  setMinimumSize(kMinWidth, kMinHeight);
+  resize(std::max(kButton7Left + kButton7Width + 30, kMinWidth),
+         std::max(kPaintBox2Top + kPaintBox2Height + 30, kMinHeight));
+  FormResize();
+
+  LoadIsotopeList(isotopeFolder);
+
+  const QString plusMinus = QString(QChar(0x00B1));
+  SetCaption(Label17, plusMinus);
+  SetCaption(Label18, plusMinus);
+
+  const vx::StoredSettings stored =
+      vx::ReadSettings(vx::IniFile::Load(settingsFile_.toLocal8Bit().toStdString()));
+  Cycle.calibration = vx::ToCalibration(stored);
+  Cycle.activity = vx::ToActivity(stored);
+  Edit1->setText(FloatText(Cycle.activity.Emin));
+  Edit2->setText(FloatText(Cycle.activity.Emax));
+  Edit3->setText(FloatText(Cycle.activity.bckg));
+  Edit4->setText(FloatText(Cycle.activity.slope));
+  for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4}) SetEditColor(edit, WindowColor());
+  CheckBox5->setChecked(stored.ok);
+  SetCaption(Label25, GainFactorText(static_cast<std::uint8_t>(stored.Gain & 0xFF)));
+
+  OpenInputDevice(stored.AudioDevice);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildControls() {
+  auto* client = new QWidget(this);
+  setCentralWidget(client);
+
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setFixedHeight(kStatusBarHeight);
+  setStatusBar(StatusBar1);
+  StatusBar1->showMessage(QStringLiteral("No audio devices detected yet."));
+
+  PaintBox2 = new PaintBox(client);
+  PaintBox2->setGeometry(16, kPaintBox2Top, 1017, kPaintBox2Height);
+
+  GroupBox1 = MakeGroupBox(client, QStringLiteral("Input"), 8, 56, 767, 153);
+  PaintBox1 = new PaintBox(GroupBox1);
+  PaintBox1->setGeometry(0, 16, 737, 121);
+  GroupBox1->hide();
+  GroupBox2 = MakeGroupBox(client, QStringLiteral("RefPulse"), 8, 208, 137, 121);
+  PaintBox3 = new PaintBox(GroupBox2);
+  PaintBox3->setGeometry(1, 16, 134, 97);
+  GroupBox2->hide();
+
+  Panel2 = MakePanel(client, 16, 8, 9, 17);
+  SetPanelColor(Panel2, ToColor(vx::SyncReadout{}.Lamp));
+  Label27 = MakeLabel(client, QStringLiteral("Sync: ---"), 32, 8);
+  Label26 = MakeLabel(client, QStringLiteral("Software Gain:"), 341, 8);
+  Button9 = MakeButton(client, QStringLiteral("<"), 418, 4, 25, 22);
+  Label24 = MakeLabel(client, QStringLiteral("x"), 454, 8);
+  Label25 = MakeLabel(client, QStringLiteral("32"), 463, 8);
+  Button10 = MakeButton(client, QStringLiteral(">"), 490, 4, 25, 22);
+  Button8 = MakeButton(client, QStringLiteral("Clear"), 592, 6, 67, 22);
+  Button7 = MakeButton(client, QStringLiteral("Stop"), kButton7Left, 6, kButton7Width, 22);
+  Label1 = MakeLabel(client, QStringLiteral("TotalPulses: 0"), 16, 40);
+  Label2 = MakeLabel(client, QStringLiteral("AvgCountSpeed: 0"), 152, 40);
+  Label23 = MakeLabel(client, QStringLiteral("LastSecCountSpeed: 0"), 344, 40);
+  Label3 = MakeLabel(client, QStringLiteral("TotalTime: 0"), 536, 40);
+  Label21 = MakeLabel(client, QStringLiteral("Channel: 0"), 696, 40);
+
+  BuildFitGroup();
+  BuildActivityGroup();
+
+  // The energy calibration's controls are never shown: the check box holds the
+  // in-force flag and the combo boxes the isotope list.
+  GroupBox7 = MakeGroupBox(client, QStringLiteral("Energy calibration"), 680, 392, 329, 92);
+  ComboBox1 = new QComboBox(GroupBox7);
+  ComboBox1->setGeometry(8, 16, 145, 21);
+  ComboBox2 = new QComboBox(GroupBox7);
+  ComboBox2->setGeometry(8, 40, 145, 21);
+  CheckBox5 = MakeCheckBox(GroupBox7, QStringLiteral("Ok"), 272, 64, 41, 17);
+  GroupBox7->hide();
+
+  Button5 = MakeButton(client, QStringLiteral("Log"), 776, 6, 41, 22);
+  Button5->hide();
+  Memo2 = new QPlainTextEdit(client);
+  Memo2->setGeometry(680, 488, 185, 41);
+  Memo2->hide();
+
+  SaveDialog1 = new QFileDialog(this);
+  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+  SaveDialog1->setFileMode(QFileDialog::AnyFile);
+  // Qt's own dialog matches the pattern without regard to case (*.BIG and *.big);
+  // it neither adds an extension nor asks before overwriting.
+  SaveDialog1->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+  ChooseSaveFileName = [this]() -> QString {
+    if (SaveDialog1->exec() != QDialog::Accepted) return QString();
+    const QString name = SaveDialog1->selectedFiles().value(0);
+    SaveDialog1->selectFile(name);
+    return name;
+  };
+
+  // The group boxes lie over the plot area.
+  for (QGroupBox* group : {GroupBox1, GroupBox2, GroupBox5, GroupBox4}) group->raise();
+
+  BuildMenu();
+
+  connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+  connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+  connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+  connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
+  connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+}
+
+void TForm1::BuildFitGroup() {
+  // The readout of the peak fit; ShowFitResult fills it.
+  GroupBox5 = MakeGroupBox(centralWidget(), QStringLiteral("Peak evaluations"), 784, 104, 209, 92);
+  Panel1 = MakePanel(GroupBox5, 32, 17, 9, 9);
+  Label11 = MakeLabel(GroupBox5, QStringLiteral("xi_2: undefined"), 44, 14);
+  QFont verdana = Label11->font();
+  verdana.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
+  Label11->setFont(verdana);
+  Label11->adjustSize();
+  Label12 = MakeLabel(GroupBox5, QStringLiteral("FWHM, [%]: 0.000"), 15, 33);
+  Label13 = MakeLabel(GroupBox5, QStringLiteral("Center, [ch.]: 000.00"), 11, 50);
+  Label18 = MakeLabel(GroupBox5, QString(), 149, 29);
+  Label17 = MakeLabel(GroupBox5, QString(), 149, 46);
+  QFont courier = Label17->font();
+  courier.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"),
+                       QStringLiteral("Nimbus Mono PS"), QStringLiteral("DejaVu Sans Mono")});
+  courier.setPixelSize(16);
+  for (QLabel* sign : {Label17, Label18}) {
+    sign->setFont(courier);
+    sign->setFixedHeight(21);
+  }
+  Label14 = MakeLabel(GroupBox5, QString(), 164, 33);
+  Label15 = MakeLabel(GroupBox5, QString(), 164, 50);
+  Label22 = MakeLabel(GroupBox5, QStringLiteral("Energy, [keV]:   not calibrated"), 5, 67);
+  GroupBox5->hide();
+}
+
+void TForm1::BuildActivityGroup() {
+  GroupBox4 =
+      MakeGroupBox(centralWidget(), QStringLiteral("Activity measurements"), 672, 248, 273, 92);
+  Label4 = MakeLabel(GroupBox4, QStringLiteral("Counts from"), 8, 28);
+  Edit1 = MakeEdit(GroupBox4, QStringLiteral("min"), 72, 24, 41);
+  Label5 = MakeLabel(GroupBox4, QStringLiteral("to"), 120, 28);
+  Edit2 = MakeEdit(GroupBox4, QStringLiteral("max"), 136, 24, 41);
+  Label6 = MakeLabel(GroupBox4, QStringLiteral("keV"), 184, 28);
+  Label7 = MakeLabel(GroupBox4, QStringLiteral("A, Bq = ( CountSpeed - "), 8, 52);
+  Edit3 = MakeEdit(GroupBox4, QStringLiteral("background"), 120, 48, 62);
+  Label9 = MakeLabel(GroupBox4, QStringLiteral(") * "), 184, 52);
+  Edit4 = MakeEdit(GroupBox4, QStringLiteral("Bq/(cnts/s)"), 200, 48, 65);
+  Label8 = MakeLabel(GroupBox4, QStringLiteral("A = not calibrated"), 8, 72);
+  Button6 = MakeButton(GroupBox4, QStringLiteral("^"), 128, 72, 17, 16);
+  Label10 = MakeLabel(GroupBox4, QStringLiteral("cps = "), 152, 72);
+  GroupBox4->hide();
+
+  EditEvents::Install(
+      Edit1, [this](char& key) { Edit1KeyPress(key); }, [this] { Edit1Exit(); });
+  EditEvents::Install(
+      Edit2, [this](char& key) { Edit2KeyPress(key); }, [this] { Edit2Exit(); });
+  EditEvents::Install(
+      Edit3, [this](char& key) { Edit3KeyPress(key); }, [this] { Edit3Exit(); });
+  EditEvents::Install(
+      Edit4, [this](char& key) { Edit4KeyPress(key); }, [this] { Edit4Exit(); });
+  connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
+  connect(Edit2, &QLineEdit::textChanged, this, [this] { Edit2Change(); });
+  connect(Edit3, &QLineEdit::textChanged, this, [this] { Edit3Change(); });
+  connect(Edit4, &QLineEdit::textChanged, this, [this] { Edit4Change(); });
+}
+
+void TForm1::BuildMenu() {
+  MainMenu1 = new QMenuBar(this);
+  MainMenu1->setNativeMenuBar(false);
+  setMenuBar(MainMenu1);
+  File1 = MainMenu1->addMenu(QStringLiteral("File"));
+  Save2 = File1->addAction(QStringLiteral("Save (*.big)"));
+  Save2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  Clear1 = MainMenu1->addMenu(QStringLiteral("Settings"));
+  DigitalP1 = Clear1->addAction(QStringLiteral("Digital Pulse Processing "));
+  DigitalP1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  InputDevice1 = Clear1->addAction(QStringLiteral("Input Device"));
+  InputDevice1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+  connect(Save2, &QAction::triggered, this, &TForm1::Save2Click);
+  connect(DigitalP1, &QAction::triggered, this, &TForm1::DigitalP1Click);
+  connect(InputDevice1, &QAction::triggered, this, &TForm1::InputDevice1Click);
+}
+
+void TForm1::LoadIsotopeList(const QString& folder) {
+  Memo2->clear();
+  const QStringList lines = ReadIsotopeLines(folder);
+  Memo2->setPlainText(lines.join(QLatin1Char('\n')));
+  for (QString line : lines) {
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    if (line.isEmpty()) break;
+    ComboBox1->addItem(line);
+    ComboBox2->addItem(line);
+  }
+}
+
+// ---- The device ----
+
+void TForm1::OpenInputDevice(std::int32_t device) {
+  const vx::CaptureOpenResult result = capture_->Open(device);
+  if (!result.ok) {
+    ErrorText = result.errorText;
+    StatusBar1->showMessage(QStringLiteral("Error=") + Text(ErrorText));
+    return;
+  }
+  StatusBar1->showMessage(QStringLiteral("Audio device is opened succesfully."));
+  QueueCaptureBuffer();
+}
+
+void TForm1::QueueCaptureBuffer() {
+  // A refused buffer ends the cycle silently: no further buffer arrives.
+  capture_->Queue(CaptureBuffer);
+}
+
+void TForm1::CloseInputDevice() {
+  DeviceClosing = true;
+  capture_->Close();
+  DeviceClosing = false;
+}
+
+// ---- The acquisition cycle ----
+
+void TForm1::WaveInData(quint64 ticket) {
+  if (!DeviceClosing) {
+    // The buffer is ours again; a notification whose buffer was taken back
+    // (device change, closing) is dropped without a trace.
+    if (!capture_->Release(ticket)) return;
+
+    Cycle.SplitChannels(CaptureBuffer);
+
+    // Hand the buffer back before the slow work, so the next second records meanwhile.
+    if (FormAudio && FormAudio->DeviceChangePending) {
+      FormAudio->DeviceChangePending = false;
+      CloseInputDevice();
+      OpenInputDevice(FormAudio->RequestedDevice);
+    } else {
+      QueueCaptureBuffer();
+    }
+
+    // The dialogs' values are read afresh at every buffer.
+    if (FormSettings) Cycle.settings = FormSettings->Dpp();
+    Cycle.calibration.InForce = CheckBox5->isChecked();
+    Cycle.Running = Button7->text() == QLatin1String("Stop");
+
+    Cycle.LowPass();
+    RunPeakFit();
+    if (Cycle.Running) {
+      Cycle.Detect();
+      SetCaption(Label27, Text(Cycle.measurement.sync.Text));
+      SetPanelColor(Panel2, ToColor(Cycle.measurement.sync.Lamp));
+    }
+
+    const bool monitor =
+        (FormSettings && FormSettings->isVisible()) || (FormAudio && FormAudio->isVisible());
+    GroupBox1->setVisible(monitor);
+    GroupBox2->setVisible(monitor);
+    if (monitor)
+      DrawMonitor();
+    else
+      DrawSpectrum();
+  }
+  Cycle.AdvanceTime();
+}
+
+void TForm1::RunPeakFit() {
+  if (!(SelectionBegin < SelectionEnd) || SelectionDragging || !RefineFit) return;
+  try {
+    FitResult = RefineFit();
+  } catch (...) {
+    // A failed step never stops the acquisition; the readout below replaces this text.
+    StatusBar1->showMessage(QStringLiteral("Least squares fit fault, try another selection."));
+  }
+  ShowFitResult(FitResult);
+}
+
+void TForm1::DrawMonitor() {
+  // PLOT HOOK: the signal monitor (display/) draws the reference pulse into
+  // PaintBox3 (200 samples of Cycle's RefPulseSum, scaled) and the first 4410
+  // samples of Cycle.InputSignal into PaintBox1, in that order.
+}
+
+void TForm1::DrawSpectrum() {
+  // PLOT HOOK: the spectrum plot (display/) draws the 1024 channels of
+  // Cycle.measurement.SpectrumHistogram() into PaintBox2, with the Mossbauer
+  // spectrum, the selection and the peak model; its statistics step is this:
+  RefreshStatistics();
+}
+
+void TForm1::RefreshStatistics() {
+  vx::Counters& c = Cycle.measurement.counters;
+  vx::ActivityState& a = Cycle.activity;
+  SetCaption(Label1, Text(vx::Format("TotalPulses: %ld", static_cast<long>(c.TotalPulses))));
+  if (c.TotalTime > 1.0f) {
+    SetCaption(Label2, Text(vx::Format("AvgCountSpeed: %.3f [1/s]",
+                                       static_cast<double>(c.TotalPulses) / c.TotalTime)));
+    a.CountRate = c.WindowCounts / c.TotalTime;
+    SetCaption(Label10, Text(vx::Format("cps: %.3f [1/s]", static_cast<double>(a.CountRate))));
+  }
+  if (c.LastSecTime > 0.95f) {
+    // In steady running one buffer has passed since the last refresh. After
+    // buffers without a refresh (a dialog showed the monitor) the rate is the
+    // mean over all of them, so the readout resumes at once.
+    const long pulses = c.LastSecTime < 1.05f
+                            ? static_cast<long>(c.LastSecPulses)
+                            : static_cast<long>(static_cast<double>(c.LastSecPulses) /
+                                                static_cast<double>(c.LastSecTime));
+    SetCaption(Label23, Text(vx::Format("LastSecCountSpeed: %ld [1/s]", pulses)));
+    c.LastSecPulses = 0;
+    c.LastSecTime = 0.0f;
+  }
+  SetCaption(Label3, Text(vx::Format("TotalTime: %.1f [s]", static_cast<double>(c.TotalTime))));
+  GroupBox4->setVisible(CheckBox5->isChecked());
+  a.Activity = (a.CountRate - a.bckg) * a.slope;
+  SetCaption(Label8, Text(vx::Format("A = %.3f [Bq]", static_cast<double>(a.Activity))));
+}
+
+void TForm1::ShowFitResult(const FitReadout& r) {
+  SetCaption(Label11, Text(vx::Format("xi_2: %.3f", r.xi_2)));
+  if (r.xi_2 <= 10.0) {
+    SetPanelColor(Panel1, QColor(0, 128, 0));
+    StatusBar1->showMessage(QStringLiteral("In situ Least Squares Fit."));
+  }
+  if (r.xi_2 > 10.0) {
+    SetPanelColor(Panel1, QColor(255, 255, 0));
+    StatusBar1->showMessage(
+        QStringLiteral("Least Squares Fit: too high xi_2, correct model supposes a value near 1."));
+  }
+  if (r.xi_2 > 100.0) {
+    SetPanelColor(Panel1, QColor(255, 0, 0));
+    StatusBar1->showMessage(QStringLiteral("Least Squares Fit fault, try new selection."));
+    SetCaption(Label11, QStringLiteral("xi_2: incorrect"));
+  }
+  if (r.xi_2 >= 0.666 && r.xi_2 <= 1.5) SetPanelColor(Panel1, QColor(0, 255, 0));
+  // Percentages of the centre; a result that never got a centre shows 0.
+  const auto percent = [&r](double v) {
+    return r.PeakCentre != 0.0 ? 100.0 * v / r.PeakCentre : 0.0;
+  };
+  const double fwhmPercent = percent(r.PeakFwhm);
+  SetCaption(Label12,
+             Text(vx::Format(fwhmPercent < 10.0 ? "FWHM, [%%]:  %.3f" : "FWHM, [%%]:  %.2f",
+                             fwhmPercent)));
+  SetCaption(Label13, Text(vx::Format("Center, [ch.]:  %.2f", r.PeakCentre)));
+  const vx::Calibration& cal = Cycle.calibration;
+  if (CheckBox5->isChecked()) {
+    if (vx::ChannelToEnergyUsable(cal)) {
+      const float energy = static_cast<float>(vx::ChannelToEnergy(cal, r.PeakCentre));
+      SetCaption(Label22, Text(vx::Format("Energy, [keV]:  %.2f", static_cast<double>(energy))));
+    } else {
+      // Reference channels less than one channel apart: no energy to show.
+      SetCaption(Label22, QStringLiteral("Energy, [keV]:   not calibrated"));
+    }
+  } else {
+    SetCaption(Label22, QStringLiteral("Energy, [keV]:   not calibrated"));
+  }
+  SetCaption(Label14, Text(vx::Format("%.3f", percent(r.FwhmError))));
+  SetCaption(Label15, Text(vx::Format("%.2f", r.CentreError)));
+}
+
+void TForm1::Button7Click() {
+  Button7->setText(Button7->text() == QLatin1String("Stop") ? QStringLiteral("Start")
+                                                            : QStringLiteral("Stop"));
+}
+
+void TForm1::Button8Click() {
+  Cycle.Clear();
+}
+
+void TForm1::Button9Click() {
+  if (FormSettings->GainShift < 5) ++FormSettings->GainShift;
+  SetCaption(Label25, GainFactorText(FormSettings->GainShift));
+  Button8Click();
+}
+
+void TForm1::Button10Click() {
+  if (FormSettings->GainShift > 0) --FormSettings->GainShift;
+  SetCaption(Label25, GainFactorText(FormSettings->GainShift));
+  Button8Click();
+}
+
+// ---- Activity measurement ----
+
+void TForm1::Edit1KeyPress(char& key) {
+  if (key == EditEvents::kEnter) Edit1Exit();
+  key = vx::DigitKeyFilter(key);
+}
+void TForm1::Edit2KeyPress(char& key) {
+  if (key == EditEvents::kEnter) Edit2Exit();
+  key = vx::DigitKeyFilter(key);
+}
+void TForm1::Edit3KeyPress(char& key) {
+  if (key == EditEvents::kEnter) Edit3Exit();
+  key = vx::DecimalKeyFilter(key);
+}
+void TForm1::Edit4KeyPress(char& key) {
+  if (key == EditEvents::kEnter) Edit4Exit();
+  key = vx::DecimalKeyFilter(key);
+}
+
+namespace {
+void BoundChange(QLineEdit* edit, float bound) {
+  const auto v = vx::ParseInteger(edit->text().toStdString());
+  if (!v) return;
+  SetEditColor(edit, static_cast<float>(*v) != bound ? ChangedColor() : WindowColor());
+}
+void RateChange(QLineEdit* edit, float value) {
+  const auto v = vx::ParseFloat(edit->text().toStdString(), kDecimalSeparator);
+  if (!v) return;
+  SetEditColor(edit, *v != static_cast<double>(value) ? ChangedColor() : WindowColor());
+}
+}  // namespace
+
+void TForm1::Edit1Change() {
+  BoundChange(Edit1, Cycle.activity.Emin);
+}
+void TForm1::Edit2Change() {
+  BoundChange(Edit2, Cycle.activity.Emax);
+}
+void TForm1::Edit3Change() {
+  RateChange(Edit3, Cycle.activity.bckg);
+}
+void TForm1::Edit4Change() {
+  RateChange(Edit4, Cycle.activity.slope);
+}
+
+void TForm1::BoundExit(QLineEdit* edit, float& bound) {
+  if (const auto v = vx::ParseInteger(edit->text().toStdString())) {
+    bound = static_cast<float>(*v);
+    edit->setText(FloatText(bound));
+    SetEditColor(edit, WindowColor());
+  }
+  vx::Counters& c = Cycle.measurement.counters;
+  c.TotalPulses = 0;
+  c.TotalTime = 0.0f;
+  c.WindowCounts = 0.0f;
+}
+
+void TForm1::RateExit(QLineEdit* edit, float& value) {
+  const auto v = vx::ParseFloat(edit->text().toStdString(), kDecimalSeparator);
+  if (!v) return;
+  value = static_cast<float>(*v);
+  edit->setText(FloatText(value));
+  SetEditColor(edit, WindowColor());
+}
+
+void TForm1::Edit1Exit() {
+  BoundExit(Edit1, Cycle.activity.Emin);
+}
+void TForm1::Edit2Exit() {
+  BoundExit(Edit2, Cycle.activity.Emax);
+}
+void TForm1::Edit3Exit() {
+  RateExit(Edit3, Cycle.activity.bckg);
+}
+void TForm1::Edit4Exit() {
+  RateExit(Edit4, Cycle.activity.slope);
+}
+
+void TForm1::Button6Click() {
+  // The text first: its change handler still compares with the old background.
+  Edit3->setText(FloatText(Cycle.activity.CountRate));
+  Cycle.activity.bckg = Cycle.activity.CountRate;
+}
+
+// ---- Menu commands ----
+
+void TForm1::Save2Click() {
+  SelectionDragging = false;
+  SaveDialog1->setNameFilter(QStringLiteral("Mossbauer spectra files (*.big)"));
+  const QString name = ChooseSaveFileName();
+  if (name.isEmpty()) return;
+  switch (
+      vx::WriteBigFile(QFile::encodeName(name).toStdString(), Cycle.measurement.MossbauerTable())) {
+    case vx::BigSaveResult::OpenFailed:
+      ShowMessage(QStringLiteral("Error open file") + name);
+      return;
+    case vx::BigSaveResult::WriteFailed:
+      // A full disk or a failing close: the file is not complete, so it is not reported saved.
+      ShowMessage(QStringLiteral("Error write file") + name);
+      return;
+    case vx::BigSaveResult::Saved:
+      StatusBar1->showMessage(QString::fromUtf8("Файл %1 сохранён").arg(name));
+      return;
+  }
+}
+
+void TForm1::DigitalP1Click() {
+  FormSettings->show();
+}
+
+void TForm1::InputDevice1Click() {
+  FormAudio->show();
+}
+
+// ---- Window events ----
+
+void TForm1::FormResize() {
+  const int w = width();
+  const int h = height();
+  PaintBox2->resize(w - 44, h - kPaintBox2Top - 100);
+  GroupBox1->resize(w - 26, GroupBox1->height());
+  PaintBox1->resize(w - 27, PaintBox1->height());
+  GroupBox2->resize(w - 26, h - 350);
+  PaintBox3->resize(w - 29, h - 373);
+}
+
+void TForm1::FormCloseQuery(bool& canClose) {
+  CloseInputDevice();
+  canClose = true;
+}
+
+void TForm1::FormClose() {
+  vx::Calibration calibration = Cycle.calibration;
+  calibration.InForce = CheckBox5->isChecked();
+  const vx::DppSettings dpp = FormSettings ? FormSettings->Dpp() : Cycle.settings;
+  try {
+    vx::SaveSettingsFile(settingsFile_.toLocal8Bit().toStdString(),
+                         vx::FromRunning(dpp, calibration, Cycle.activity));
+  } catch (const vx::IniWriteError& e) {
+    ShowErrorBox(QString::fromLocal8Bit(e.what()));
+  }
+}
+
+bool TForm1::event(QEvent* event) {
+  // Menu items would clear the status text with their (empty) status tips;
+  // the status bar is the program's message line and keeps its text.
+  if (event->type() == QEvent::StatusTip) return true;
+  return QMainWindow::event(event);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FormResize();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (closed_) {
+    event->accept();
+    return;
+  }
+  bool canClose = true;
+  FormCloseQuery(canClose);
+  if (!canClose) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  closed_ = true;
+  event->accept();
+  emit Closed();
+}

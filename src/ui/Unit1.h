@@ -1,0 +1,211 @@
+#pragma once
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acquisition/AcquisitionCycle.h"
+#include "acquisition/CaptureDevice.h"
+
+class CaptureBridge;
+class PaintBox;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+
+// What ShowFitResult shows of one refinement of the peak fit.
+// FIT HOOK: stands in for the peak fit's FitResult record (analysis/) until
+// that is merged; ShowFitResult reads only these values of it.
+struct FitReadout {
+  double xi_2 = 0.0;
+  double PeakCentre = 0.0;   // channels
+  double PeakFwhm = 0.0;     // channels
+  double CentreError = 0.0;  // standard error of the centre, channels
+  double FwhmError = 0.0;    // standard error of the FWHM, channels
+};
+
+// The main window: the controls, the per-buffer handler that drives the whole
+// program, the save command and the settings at start and close.
+//
+// Everything runs on the user-interface thread; the capture device's buffers
+// arrive as queued calls of WaveInData, one at a time and in order, between
+// the user's events.
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Loads the isotope list ("isotopes.ini" in `isotopeFolder`) and its share
+  // of `settingsFile`, then opens the saved input device of `device`. Throws
+  // std::runtime_error when the isotope list cannot be read.
+  TForm1(const QString& settingsFile, const QString& isotopeFolder,
+         std::unique_ptr<vx::CaptureDevice> device, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // Controls, in the order of the window's design. Hidden controls that
+  // nothing reads are left out.
+  QStatusBar* StatusBar1;
+  QGroupBox* GroupBox1;
+  PaintBox* PaintBox1;
+  PaintBox* PaintBox2;
+  QLabel* Label1;
+  QGroupBox* GroupBox2;
+  PaintBox* PaintBox3;
+  QLabel* Label2;
+  QLabel* Label3;
+  QMenuBar* MainMenu1;
+  QMenu* File1;
+  QGroupBox* GroupBox5;
+  QLabel* Label11;
+  QLabel* Label12;
+  QLabel* Label13;
+  QLabel* Label14;
+  QLabel* Label15;
+  QLabel* Label17;
+  QLabel* Label18;
+  QGroupBox* GroupBox7;
+  QComboBox* ComboBox1;
+  QComboBox* ComboBox2;
+  QCheckBox* CheckBox5;  // hidden: the energy calibration's in-force flag
+  QLabel* Label21;
+  QLabel* Label22;
+  QLabel* Label23;
+  QFrame* Panel1;
+  QPushButton* Button5;  // hidden: its caption is the count-scale mode
+  QMenu* Clear1;
+  QAction* DigitalP1;
+  QAction* InputDevice1;
+  QAction* Save2;
+  QGroupBox* GroupBox4;
+  QLineEdit* Edit1;
+  QLineEdit* Edit2;
+  QLabel* Label4;
+  QLabel* Label5;
+  QLabel* Label6;
+  QLabel* Label7;
+  QLineEdit* Edit3;
+  QLineEdit* Edit4;
+  QLabel* Label9;
+  QLabel* Label8;
+  QLabel* Label10;
+  QPushButton* Button6;
+  QPlainTextEdit* Memo2;  // hidden: receives the isotope list file
+  QPushButton* Button7;   // its caption is the run state: "Stop" while detection runs
+  QPushButton* Button8;
+  QFileDialog* SaveDialog1;
+  QLabel* Label24;
+  QLabel* Label25;
+  QLabel* Label26;
+  QPushButton* Button9;
+  QPushButton* Button10;
+  QLabel* Label27;
+  QFrame* Panel2;
+
+  // The acquisition state: the one capture buffer the device fills, and the
+  // processing steps with InputSignal, FilteredSignal and the accumulators.
+  std::string ErrorText;
+  std::vector<std::int16_t> CaptureBuffer;
+  vx::AcquisitionCycle Cycle;
+
+  // Where Save (*.big) gets its file name; empty means cancelled. Runs
+  // SaveDialog1 unless replaced (tests supply a name without a dialog).
+  std::function<QString()> ChooseSaveFileName;
+
+  // FIT HOOK: one refinement of the seeded peak fit. Set when the mouse
+  // selection seeds the fit (analysis/ and the plot's mouse handlers, still to
+  // be merged); empty while the fit is unseeded, so no refinement runs.
+  std::function<FitReadout()> RefineFit;
+  FitReadout FitResult;
+
+  CaptureBridge& Capture() { return *capture_; }
+
+  // The device.
+  void OpenInputDevice(std::int32_t device);
+  void QueueCaptureBuffer();
+  void CloseInputDevice();
+
+  // The buffer-full handler: one second of input through all the steps.
+  void WaveInData(quint64 ticket);
+
+  void Button7Click();
+  void Button8Click();
+  void Button9Click();
+  void Button10Click();
+  void Button6Click();
+  void Save2Click();
+  void DigitalP1Click();
+  void InputDevice1Click();
+  void FormResize();
+  void FormCloseQuery(bool& canClose);
+  void FormClose();
+
+  void Edit1KeyPress(char& key);
+  void Edit1Change();
+  void Edit1Exit();
+  void Edit2KeyPress(char& key);
+  void Edit2Change();
+  void Edit2Exit();
+  void Edit3KeyPress(char& key);
+  void Edit3Change();
+  void Edit3Exit();
+  void Edit4KeyPress(char& key);
+  void Edit4Change();
+  void Edit4Exit();
+
+  // The counting statistics and the activity readout, once per spectrum drawing.
+  void RefreshStatistics();
+  void ShowFitResult(const FitReadout& result);
+
+ signals:
+  // The window has closed: the device is closed and the settings are written.
+  void Closed();
+
+ protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildActivityGroup();
+  void BuildFitGroup();
+  void BuildMenu();
+  void LoadIsotopeList(const QString& folder);
+  void RunPeakFit();
+  void DrawMonitor();
+  void DrawSpectrum();
+  // The window bounds' exit: the bound when the text is an integer, and a
+  // restart of the measurement in any case.
+  void BoundExit(QLineEdit* edit, float& bound);
+  void RateExit(QLineEdit* edit, float& value);
+
+  QString settingsFile_;
+  std::unique_ptr<CaptureBridge> capture_;
+  bool closed_ = false;
+};
+
+extern TForm1* Form1;
+
+// Set while CloseInputDevice runs; a buffer handled then only advances the clock.
+extern bool DeviceClosing;
+
+// The mouse selection on the spectrum plot, in channels.
+extern std::uint32_t SelectionBegin;
+extern std::uint32_t SelectionEnd;
+extern bool SelectionDragging;
+
+// "32" for gain shift 0 down to "1" for 5; shifts above 5 (possible only
+// from the settings file) give the fraction, "0.5" for 6.
+QString GainFactorText(std::uint8_t gainShift);

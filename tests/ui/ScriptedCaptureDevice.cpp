@@ -1,0 +1,36 @@
+#include "ScriptedCaptureDevice.h"
+
+#include <algorithm>
+
+bool ScriptedCaptureDevice::Deliver(std::span<const std::int16_t> stereoFrames) {
+  if (buffer_.empty() || !sink_) return false;
+  std::copy_n(stereoFrames.begin(), std::min(stereoFrames.size(), buffer_.size()), buffer_.begin());
+  buffer_ = {};
+  sink_->CaptureBufferFull();
+  return true;
+}
+
+vx::CaptureOpenResult ScriptedCaptureDevice::Open(std::int32_t device, vx::CaptureSink& sink) {
+  Close();
+  const bool known = device == vx::kDefaultInputDevice ||
+                     (device >= 0 && device < static_cast<std::int32_t>(names.size()));
+  if (!known) return {false, "The specified device number is out of range."};
+  if (failing.count(device)) return {false, failText};
+  sink_ = &sink;
+  opened.push_back(device);
+  return {true, {}};
+}
+
+bool ScriptedCaptureDevice::Queue(std::span<std::int16_t> stereoFrames) {
+  if (!sink_ || refuseBuffers) return false;
+  buffer_ = stereoFrames;
+  ++queued;
+  return true;
+}
+
+void ScriptedCaptureDevice::Close() {
+  if (!sink_) return;
+  buffer_ = {};
+  sink_ = nullptr;
+  ++closes;
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "acquisition/CaptureDevice.h"
+
+// A capture device that records nothing by itself: the test hands it each
+// buffer's frames, and it fills the queued buffer and tells the sink exactly
+// as a recording device does when its buffer is full.
+class ScriptedCaptureDevice : public vx::CaptureDevice {
+ public:
+  std::vector<std::string> names{"Scripted input A", "Scripted input B"};
+  std::set<std::int32_t> failing;  // device numbers whose opening fails
+  std::string failText = "The device is in use by another program.";
+  bool refuseBuffers = false;
+
+  std::vector<std::int32_t> opened;  // every successful opening, in order
+  int closes = 0;                    // closings of an open device
+  int queued = 0;                    // accepted buffers
+
+  // Fills the queued buffer with `stereoFrames` and tells the sink. False when
+  // no buffer is queued (nothing happens then).
+  bool Deliver(std::span<const std::int16_t> stereoFrames);
+  bool HasBuffer() const { return !buffer_.empty(); }
+
+  std::vector<std::string> DeviceNames() const override { return names; }
+  vx::CaptureOpenResult Open(std::int32_t device, vx::CaptureSink& sink) override;
+  bool Queue(std::span<std::int16_t> stereoFrames) override;
+  void Stop() override { buffer_ = {}; }
+  void Close() override;
+  bool IsOpen() const override { return sink_ != nullptr; }
+
+ private:
+  vx::CaptureSink* sink_ = nullptr;
+  std::span<std::int16_t> buffer_;
+};
