@@ -19,11 +19,16 @@ class CaptureSink {
   // into the device: it only passes the news on to the thread that owns the
   // buffer, which takes the buffer back from then on.
   virtual void CaptureBufferFull() = 0;
+  // Called, on the backend's thread, when an open device stops delivering
+  // (unplugged, its sound server gone, no data for too long). No further
+  // buffer arrives until the device is opened again. `text` says what happened.
+  virtual void CaptureFault(const std::string& text) { (void)text; }
 };
 
 struct CaptureOpenResult {
   bool ok = false;
   std::string errorText;  // the reason, when not ok
+  std::string note;       // something the user should know about an opened device
 };
 
 // A sound input as the acquisition cycle sees it. Every backend records one

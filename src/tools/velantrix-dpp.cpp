@@ -2,7 +2,14 @@
 // the very same acquisition-cycle code the window uses, and writes the results.
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <span>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,12 +27,25 @@
 #include "io/TextConvert.h"
 #include "io/WavFile.h"
 
+#ifdef VELANTRIX_HAVE_CAPTURE
+#include <QCoreApplication>
+
+#include "acquisition/CaptureDevice.h"
+#include "capture/CaptureDevices.h"
+#endif
+
 namespace {
 
 const char* kUsage =
     "usage: velantrix-dpp [--settings FILE.ini] [--spectrum OUT.csv] [--big OUT.big]\n"
-    "                     [--summary OUT.json] [--fit B:E [--refine N]] INPUT.wav\n"
+    "                     [--summary OUT.json] [--fit B:E [--refine N]]\n"
+    "                     (INPUT.wav | --capture DEVICE --seconds S)\n"
+    "       velantrix-dpp --list-devices\n"
     "  INPUT.wav      44100 Hz 16-bit PCM, stereo (left is the detector) or mono\n"
+    "  --capture      record live from input device DEVICE (-1: the system default)\n"
+    "  --seconds      how many one-second buffers to capture; Ctrl+C stops early\n"
+    "                 and still writes the outputs\n"
+    "  --list-devices the numbered input devices\n"
     "  --settings     the program's settings file (defaults when not given)\n"
     "  --spectrum     the 1024-channel pulse-height spectrum as CSV\n"
     "  --big          the Mossbauer table as a raw .big file\n"
@@ -47,6 +67,9 @@ struct FitRequest {
 struct Options {
   std::string settings, spectrum, big, summary, input;
   FitRequest fit;
+  std::optional<std::int32_t> captureDevice;
+  std::int32_t seconds = 0;
+  bool listDevices = false;
 };
 
 [[noreturn]] void Refuse(const std::string& why, bool showUsage = false) {
@@ -100,6 +123,20 @@ Options ParseArguments(int argc, char** argv) {
       o.fit = ParseFitRange(range);
     } else if (a == "--refine") {
       value(refine);
+    } else if (a == "--capture") {
+      std::string device;
+      value(device);
+      const auto d = vx::ParseInteger(device);
+      if (!d || *d < -1) Refuse("--capture needs a device number (-1 for the default), not \"" + device + "\"");
+      o.captureDevice = *d;
+    } else if (a == "--seconds") {
+      std::string seconds;
+      value(seconds);
+      const auto n = vx::ParseInteger(seconds);
+      if (!n || *n < 1) Refuse("--seconds needs a whole number of seconds, 1 or more, not \"" + seconds + "\"");
+      o.seconds = *n;
+    } else if (a == "--list-devices") {
+      o.listDevices = true;
     } else if (a.size() > 1 && a[0] == '-') {
       Refuse("unknown option " + a, true);
     } else if (o.input.empty()) {
@@ -108,7 +145,12 @@ Options ParseArguments(int argc, char** argv) {
       Refuse("more than one input file: " + o.input + " and " + a, true);
     }
   }
-  if (o.input.empty()) Refuse("no input file", true);
+  if (o.listDevices) return o;
+  if (o.captureDevice && !o.input.empty())
+    Refuse("give either an input file or --capture, not both", true);
+  if (o.captureDevice && o.seconds == 0) Refuse("--capture needs --seconds", true);
+  if (!o.captureDevice && o.seconds != 0) Refuse("--seconds needs --capture", true);
+  if (o.input.empty() && !o.captureDevice) Refuse("no input file", true);
   if (!refine.empty()) {
     if (!o.fit.wanted) Refuse("--refine needs --fit", true);
     const auto n = vx::ParseInteger(refine);
@@ -117,6 +159,59 @@ Options ParseArguments(int argc, char** argv) {
   }
   return o;
 }
+
+// Hands out consecutive one-second buffers of interleaved stereo frames;
+// false when there are no more.
+using BufferSource = std::function<bool(std::span<std::int16_t>)>;
+
+#ifdef VELANTRIX_HAVE_CAPTURE
+volatile std::sig_atomic_t stopRequested = 0;
+extern "C" void RequestStop(int) { stopRequested = 1; }
+
+// Waits on the caller's thread for the device's buffers.
+class CaptureWaiter : public vx::CaptureSink {
+ public:
+  void CaptureBufferFull() override {
+    std::lock_guard lock(mutex_);
+    full_ = true;
+    wake_.notify_one();
+  }
+  void CaptureFault(const std::string& text) override {
+    std::lock_guard lock(mutex_);
+    fault_ = text;
+    wake_.notify_one();
+  }
+  // True when the queued buffer is full; false on a fault, after `timeout`
+  // without a buffer, or when the user asked to stop. `why` says which.
+  bool Wait(std::chrono::seconds timeout, std::string* why) {
+    std::unique_lock lock(mutex_);
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!full_ && fault_.empty()) {
+      if (stopRequested) {
+        *why = "stopped";
+        return false;
+      }
+      if (std::chrono::steady_clock::now() >= until) {
+        *why = "the device delivered no sound for " + std::to_string(timeout.count()) + " seconds";
+        return false;
+      }
+      wake_.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    if (!fault_.empty()) {
+      *why = fault_;
+      return false;
+    }
+    full_ = false;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool full_ = false;
+  std::string fault_;
+};
+#endif
 
 struct BufferInfo {
   std::uint32_t pulses;
@@ -227,6 +322,25 @@ void WriteFitJson(vx::JsonWriter& j, const FitReport& report) {
 int main(int argc, char** argv) {
   const Options opt = ParseArguments(argc, argv);
 
+#ifdef VELANTRIX_HAVE_CAPTURE
+  // The sound-card backend needs an application object; only capture uses it.
+  std::optional<QCoreApplication> app;
+  std::unique_ptr<vx::CaptureDevice> device;
+  if (opt.listDevices || opt.captureDevice) {
+    app.emplace(argc, argv);
+    device = vx::MakeCaptureDevices();
+  }
+  if (opt.listDevices) {
+    const auto names = device->DeviceNames();
+    std::printf("-1: the system's default input\n");
+    for (std::size_t n = 0; n < names.size(); ++n) std::printf("%zu: %s\n", n, names[n].c_str());
+    return kOk;
+  }
+#else
+  if (opt.listDevices || opt.captureDevice)
+    Refuse("this build has no sound input (built without Qt Multimedia)");
+#endif
+
   vx::AcquisitionCycle cycle;
   if (!opt.settings.empty()) {
     struct stat st {};
@@ -241,24 +355,65 @@ int main(int argc, char** argv) {
   std::vector<BufferInfo> buffers;
   std::int64_t skipped = 0;
   std::int64_t totalFrames = 0;
-  try {
-    vx::WavReader reader(opt.input);
-    totalFrames = reader.frames();
-    std::vector<std::int16_t> frames(2 * vx::kBufferFrames);
-    for (;;) {
-      const std::int64_t got = reader.Read(frames);
-      if (got < vx::kBufferFrames) {
-        skipped = got;
-        break;
-      }
+  std::string inputName = opt.input;
+  std::string captureEnd;  // why a capture ended early
+  std::vector<std::int16_t> frames(2 * vx::kBufferFrames);
+  auto process = [&](const BufferSource& next) {
+    while (next(frames)) {
       const std::uint32_t before = cycle.measurement.counters.TotalPulses;
       cycle.ProcessBuffer(frames);
       cycle.AdvanceTime();
       buffers.push_back({cycle.measurement.counters.TotalPulses - before, cycle.measurement.sync.Text});
     }
-  } catch (const vx::WavError& e) {
-    Refuse(e.what());
+  };
+
+  if (!opt.captureDevice) {
+    try {
+      vx::WavReader reader(opt.input);
+      totalFrames = reader.frames();
+      process([&](std::span<std::int16_t> out) {
+        const std::int64_t got = reader.Read(out);
+        if (got == vx::kBufferFrames) return true;
+        skipped = got;
+        return false;
+      });
+    } catch (const vx::WavError& e) {
+      Refuse(e.what());
+    }
   }
+#ifdef VELANTRIX_HAVE_CAPTURE
+  else {
+    inputName = "input device " + std::to_string(*opt.captureDevice);
+    CaptureWaiter waiter;
+    const vx::CaptureOpenResult opened = device->Open(*opt.captureDevice, waiter);
+    if (!opened.ok) Refuse("cannot open " + inputName + ": " + opened.errorText);
+    if (!opened.note.empty()) std::fprintf(stderr, "velantrix-dpp: %s\n", opened.note.c_str());
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    // The device records into its own buffer; each full one is copied out and
+    // the buffer handed straight back, as the program does.
+    std::vector<std::int16_t> captureBuffer(2 * vx::kBufferFrames);
+    std::printf("capturing %d s from %s\n", opt.seconds, inputName.c_str());
+    std::fflush(stdout);
+    device->Queue(captureBuffer);
+    std::int32_t captured = 0;
+    process([&](std::span<std::int16_t> out) {
+      if (captured == opt.seconds) return false;
+      std::string why;
+      if (!waiter.Wait(std::chrono::seconds(5), &why)) {
+        captureEnd = why;
+        return false;
+      }
+      std::copy(captureBuffer.begin(), captureBuffer.end(), out.begin());
+      if (++captured < opt.seconds) device->Queue(captureBuffer);
+      return true;
+    });
+    device->Close();
+    totalFrames = static_cast<std::int64_t>(captured) * vx::kBufferFrames;
+    if (!captureEnd.empty() && captureEnd != "stopped")
+      std::fprintf(stderr, "velantrix-dpp: capture ended after %d s: %s\n", captured, captureEnd.c_str());
+  }
+#endif
 
   const vx::Measurement& m = cycle.measurement;
   FitReport fit;
@@ -270,7 +425,7 @@ int main(int argc, char** argv) {
   if (!opt.summary.empty()) {
     vx::JsonWriter j;
     j.BeginObject();
-    j.Key("input").String(opt.input);
+    j.Key("input").String(inputName);
     j.Key("frames").Integer(totalFrames);
     j.Key("skipped_frames").Integer(skipped);
     j.Key("total_pulses").Integer(m.counters.TotalPulses);
@@ -294,12 +449,14 @@ int main(int argc, char** argv) {
   }
 
   const float t = m.counters.TotalTime;
-  std::printf("%s: %zu buffers of %d frames", opt.input.c_str(), buffers.size(), vx::kBufferFrames);
+  std::printf("%s: %zu buffers of %d frames", inputName.c_str(), buffers.size(), vx::kBufferFrames);
   if (skipped > 0) std::printf(", %lld frames at the end skipped (less than one buffer)", static_cast<long long>(skipped));
   std::printf("\n  TotalPulses: %u  TotalTime: %.1f [s]", m.counters.TotalPulses, static_cast<double>(t));
   if (t > 0.0f) std::printf("  AvgCountSpeed: %.3f [1/s]", m.counters.TotalPulses / static_cast<double>(t));
   std::printf("\n  %s", m.sync.Text.c_str());
   if (m.sync.Text.empty() || m.sync.Text.back() != '\n') std::printf("\n");
   if (opt.fit.wanted) PrintFitReport(fit, opt.fit, cycle.calibration);
+  // A capture that the device cut short still wrote what it had, but is no success.
+  if (!captureEnd.empty() && captureEnd != "stopped") return kFailed;
   return kOk;
 }

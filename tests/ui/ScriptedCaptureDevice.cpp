@@ -14,11 +14,11 @@ vx::CaptureOpenResult ScriptedCaptureDevice::Open(std::int32_t device, vx::Captu
   Close();
   const bool known = device == vx::kDefaultInputDevice ||
                      (device >= 0 && device < static_cast<std::int32_t>(names.size()));
-  if (!known) return {false, "The specified device number is out of range."};
-  if (failing.count(device)) return {false, failText};
+  if (!known) return {false, "The specified device number is out of range.", {}};
+  if (failing.count(device)) return {false, failText, {}};
   sink_ = &sink;
   opened.push_back(device);
-  return {true, {}};
+  return {true, {}, {}};
 }
 
 bool ScriptedCaptureDevice::Queue(std::span<std::int16_t> stereoFrames) {

@@ -1,0 +1,78 @@
+#pragma once
+#include <QAudioDevice>
+#include <QList>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "acquisition/CaptureDevice.h"
+
+class QThread;
+
+namespace vx {
+
+class QtAudioRecorder;
+
+// The sound cards' inputs through Qt Multimedia (PulseAudio or PipeWire on
+// Linux, the native audio APIs elsewhere), numbered in the order the platform
+// lists them; -1 is the system's default input.
+//
+// Recording never pauses while the device is open: a worker thread reads the
+// input continuously into a ring of several seconds, and a queued buffer is
+// filled from the ring. So the second that is recorded while the program
+// processes the previous one is kept, and consecutive buffers are contiguous,
+// even though the caller hands back its single buffer only after each buffer.
+//
+// Needs a QCoreApplication. The public methods are called from one thread (the
+// caller's); the sink is called on the worker thread or, when a buffer is
+// already waiting in the ring, inside Queue.
+class QtAudioDevice final : public CaptureDevice {
+ public:
+  // Seconds of input the ring holds while the caller is busy.
+  static constexpr int kRingSeconds = 8;
+
+  // Takes the list of input devices once. The platform may fill the list
+  // asynchronously: when it is still empty, waits (at most `listWaitMs`) for it.
+  explicit QtAudioDevice(int listWaitMs = 1000);
+  ~QtAudioDevice() override;
+  QtAudioDevice(const QtAudioDevice&) = delete;
+  QtAudioDevice& operator=(const QtAudioDevice&) = delete;
+
+  std::vector<std::string> DeviceNames() const override;
+  CaptureOpenResult Open(std::int32_t device, CaptureSink& sink) override;
+  bool Queue(std::span<std::int16_t> stereoFrames) override;
+  void Stop() override;
+  void Close() override;
+  bool IsOpen() const override;
+
+  // Frames dropped because the ring was full (the caller did not take them in time).
+  std::uint64_t lostFrames() const;
+
+ private:
+  friend class QtAudioRecorder;
+  // Called by the recorder on the worker thread.
+  void Received(const char* bytes, qint64 count);
+  void Failed(const std::string& text);
+  // Copies from the ring into the queued buffer; tells the sink when it is full.
+  void DeliverLocked();
+
+  QList<QAudioDevice> devices_;
+  QThread* thread_ = nullptr;
+  QtAudioRecorder* recorder_ = nullptr;  // lives on thread_
+
+  mutable std::mutex mutex_;
+  // Guarded by mutex_:
+  CaptureSink* sink_ = nullptr;
+  bool open_ = false;
+  bool accepting_ = false;          // data goes into the ring (a buffer was queued since Open/Stop)
+  std::vector<std::int16_t> ring_;  // interleaved stereo
+  std::size_t ringStart_ = 0;       // in samples
+  std::size_t ringSize_ = 0;        // in samples
+  std::span<std::int16_t> queued_;
+  std::size_t filled_ = 0;  // samples of queued_ written
+  char partial_[4] = {};    // bytes of a frame split between two reads
+  int partialSize_ = 0;
+  std::uint64_t lost_ = 0;
+};
+
+}  // namespace vx
