@@ -10,7 +10,9 @@ CaptureDeviceSet::CaptureDeviceSet(std::vector<std::unique_ptr<CaptureDevice>> b
   for (const auto& b : backends_) counts_.push_back(b->DeviceNames().size());
 }
 
-CaptureDeviceSet::~CaptureDeviceSet() { Close(); }
+CaptureDeviceSet::~CaptureDeviceSet() {
+  Close();
+}
 
 std::vector<std::string> CaptureDeviceSet::DeviceNames() const {
   std::vector<std::string> names;
@@ -63,6 +65,8 @@ void CaptureDeviceSet::Close() {
   open_ = nullptr;
 }
 
-bool CaptureDeviceSet::IsOpen() const { return open_ && open_->IsOpen(); }
+bool CaptureDeviceSet::IsOpen() const {
+  return open_ && open_->IsOpen();
+}
 
 }  // namespace vx

@@ -99,7 +99,8 @@ class QtAudioRecorder : public QObject {
 
   void Watch() {
     // Some backends set the error without a state change when the device goes.
-    if (source_ && source_->error() != QAudio::NoError && source_->error() != QAudio::UnderrunError) {
+    if (source_ && source_->error() != QAudio::NoError &&
+        source_->error() != QAudio::UnderrunError) {
       Fail(ErrorText(source_->error()));
       return;
     }

@@ -6,11 +6,11 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -127,13 +127,15 @@ Options ParseArguments(int argc, char** argv) {
       std::string device;
       value(device);
       const auto d = vx::ParseInteger(device);
-      if (!d || *d < -1) Refuse("--capture needs a device number (-1 for the default), not \"" + device + "\"");
+      if (!d || *d < -1)
+        Refuse("--capture needs a device number (-1 for the default), not \"" + device + "\"");
       o.captureDevice = *d;
     } else if (a == "--seconds") {
       std::string seconds;
       value(seconds);
       const auto n = vx::ParseInteger(seconds);
-      if (!n || *n < 1) Refuse("--seconds needs a whole number of seconds, 1 or more, not \"" + seconds + "\"");
+      if (!n || *n < 1)
+        Refuse("--seconds needs a whole number of seconds, 1 or more, not \"" + seconds + "\"");
       o.seconds = *n;
     } else if (a == "--list-devices") {
       o.listDevices = true;
@@ -166,7 +168,9 @@ using BufferSource = std::function<bool(std::span<std::int16_t>)>;
 
 #ifdef VELANTRIX_HAVE_CAPTURE
 volatile std::sig_atomic_t stopRequested = 0;
-extern "C" void RequestStop(int) { stopRequested = 1; }
+extern "C" void RequestStop(int) {
+  stopRequested = 1;
+}
 
 // Waits on the caller's thread for the device's buffers.
 class CaptureWaiter : public vx::CaptureSink {
@@ -363,7 +367,8 @@ int main(int argc, char** argv) {
       const std::uint32_t before = cycle.measurement.counters.TotalPulses;
       cycle.ProcessBuffer(frames);
       cycle.AdvanceTime();
-      buffers.push_back({cycle.measurement.counters.TotalPulses - before, cycle.measurement.sync.Text});
+      buffers.push_back(
+          {cycle.measurement.counters.TotalPulses - before, cycle.measurement.sync.Text});
     }
   };
 
@@ -411,7 +416,8 @@ int main(int argc, char** argv) {
     device->Close();
     totalFrames = static_cast<std::int64_t>(captured) * vx::kBufferFrames;
     if (!captureEnd.empty() && captureEnd != "stopped")
-      std::fprintf(stderr, "velantrix-dpp: capture ended after %d s: %s\n", captured, captureEnd.c_str());
+      std::fprintf(stderr, "velantrix-dpp: capture ended after %d s: %s\n", captured,
+                   captureEnd.c_str());
   }
 #endif
 
@@ -420,7 +426,8 @@ int main(int argc, char** argv) {
   if (opt.fit.wanted) fit = RunFit(m.SpectrumHistogram(), opt.fit);
 
   std::vector<vx::FileToWrite> outputs;
-  if (!opt.spectrum.empty()) outputs.push_back({opt.spectrum, vx::SpectrumCsv(m.SpectrumHistogram())});
+  if (!opt.spectrum.empty())
+    outputs.push_back({opt.spectrum, vx::SpectrumCsv(m.SpectrumHistogram())});
   if (!opt.big.empty()) outputs.push_back({opt.big, vx::BigFileBytes(m.MossbauerTable())});
   if (!opt.summary.empty()) {
     vx::JsonWriter j;
@@ -435,7 +442,12 @@ int main(int argc, char** argv) {
     j.Key("sync_frequency").Number(m.sync.SyncFrequency);
     j.Key("buffers").BeginArray();
     for (const BufferInfo& b : buffers) {
-      j.BeginObject().Key("pulses").Integer(b.pulses).Key("sync_text").String(b.syncText).EndObject();
+      j.BeginObject()
+          .Key("pulses")
+          .Integer(b.pulses)
+          .Key("sync_text")
+          .String(b.syncText)
+          .EndObject();
     }
     j.EndArray();
     if (opt.fit.wanted) WriteFitJson(j, fit);
@@ -450,9 +462,13 @@ int main(int argc, char** argv) {
 
   const float t = m.counters.TotalTime;
   std::printf("%s: %zu buffers of %d frames", inputName.c_str(), buffers.size(), vx::kBufferFrames);
-  if (skipped > 0) std::printf(", %lld frames at the end skipped (less than one buffer)", static_cast<long long>(skipped));
-  std::printf("\n  TotalPulses: %u  TotalTime: %.1f [s]", m.counters.TotalPulses, static_cast<double>(t));
-  if (t > 0.0f) std::printf("  AvgCountSpeed: %.3f [1/s]", m.counters.TotalPulses / static_cast<double>(t));
+  if (skipped > 0)
+    std::printf(", %lld frames at the end skipped (less than one buffer)",
+                static_cast<long long>(skipped));
+  std::printf("\n  TotalPulses: %u  TotalTime: %.1f [s]", m.counters.TotalPulses,
+              static_cast<double>(t));
+  if (t > 0.0f)
+    std::printf("  AvgCountSpeed: %.3f [1/s]", m.counters.TotalPulses / static_cast<double>(t));
   std::printf("\n  %s", m.sync.Text.c_str());
   if (m.sync.Text.empty() || m.sync.Text.back() != '\n') std::printf("\n");
   if (opt.fit.wanted) PrintFitReport(fit, opt.fit, cycle.calibration);

@@ -9,6 +9,7 @@
 
 #include "ui/FormControls.h"
 #include "ui/Settings.h"
+#include "ui/Unit1.h"
 
 TFormAudio* FormAudio = nullptr;
 
@@ -51,6 +52,7 @@ void TFormAudio::ComboBox1Select(int index) {
   FormSettings->AudioDevice = index;
   RequestedDevice = index;
   DeviceChangePending = true;
+  if (Form1) Form1->DeviceChangeRequested();
 }
 
 void TFormAudio::Button1Click() {

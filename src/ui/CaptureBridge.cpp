@@ -34,3 +34,7 @@ void CaptureBridge::Close() {
 void CaptureBridge::CaptureBufferFull() {
   emit BufferFull(ticket_.load());
 }
+
+void CaptureBridge::CaptureFault(const std::string& text) {
+  emit DeviceFault(ticket_.load(), QString::fromStdString(text));
+}

@@ -33,6 +33,8 @@ class CaptureBridge : public QObject, private vx::CaptureSink {
   // The buffer of notification `ticket` is the caller's now. False for a
   // notification whose buffer was taken back in the meantime, or a repeat.
   bool Release(quint64 ticket);
+  // True when `ticket` is still the current one (the fault is about the device in use).
+  bool IsCurrent(quint64 ticket) const { return ticket == ticket_.load(); }
   void Close();
   bool IsOpen() const { return device_->IsOpen(); }
 
@@ -40,9 +42,13 @@ class CaptureBridge : public QObject, private vx::CaptureSink {
 
  signals:
   void BufferFull(quint64 ticket);
+  // The open device stopped delivering; `ticket` as for BufferFull, so a fault
+  // of a device that has been closed or reopened since is recognised as stale.
+  void DeviceFault(quint64 ticket, QString text);
 
  private:
   void CaptureBufferFull() override;
+  void CaptureFault(const std::string& text) override;
   void NextTicket() { ticket_.fetch_add(1); }
 
   std::unique_ptr<vx::CaptureDevice> device_;

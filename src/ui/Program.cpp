@@ -3,7 +3,7 @@
 #include <QDir>
 #include <exception>
 
-#include "acquisition/TestSignalDevice.h"
+#include "capture/CaptureDevices.h"
 #include "io/SettingsFile.h"
 #include "ui/Audio.h"
 #include "ui/CaptureBridge.h"
@@ -26,7 +26,7 @@ bool CreateForms(const ProgramOptions& options) {
   const QString isotopeFolder =
       options.isotopeFolder.isEmpty() ? QDir::currentPath() : options.isotopeFolder;
   std::unique_ptr<vx::CaptureDevice> device =
-      options.makeDevice ? options.makeDevice() : std::make_unique<vx::TestSignalDevice>();
+      options.makeDevice ? options.makeDevice() : vx::MakeCaptureDevices();
   try {
     Form1 = new TForm1(settingsFile, isotopeFolder, std::move(device));
     // The dialogs belong to the main window and stay in front of it.

@@ -12,7 +12,7 @@ struct ProgramOptions {
   QString settingsFile;
   // Where "isotopes.ini" is looked for. Empty: the current working directory.
   QString isotopeFolder;
-  // The capture backend. Empty: the built-in test signal.
+  // The capture backend. Empty: the sound cards, then the built-in test signal.
   std::function<std::unique_ptr<vx::CaptureDevice>()> makeDevice;
 };
 

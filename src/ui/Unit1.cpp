@@ -114,6 +114,8 @@ TForm1::TForm1(const QString& settingsFile, const QString& isotopeFolder,
   BuildControls();
   connect(capture_.get(), &CaptureBridge::BufferFull, this, &TForm1::WaveInData,
           Qt::QueuedConnection);
+  connect(capture_.get(), &CaptureBridge::DeviceFault, this, &TForm1::DeviceFault,
+          Qt::QueuedConnection);
 
   // The start size: the design's extent of the run button and the plot, raised to the minimum.
   setMinimumSize(kMinWidth, kMinHeight);
@@ -315,25 +317,44 @@ void TForm1::LoadIsotopeList(const QString& folder) {
 // ---- The device ----
 
 void TForm1::OpenInputDevice(std::int32_t device) {
+  buffersFlowing_ = false;
   const vx::CaptureOpenResult result = capture_->Open(device);
   if (!result.ok) {
     ErrorText = result.errorText;
     StatusBar1->showMessage(QStringLiteral("Error=") + Text(ErrorText));
     return;
   }
-  StatusBar1->showMessage(QStringLiteral("Audio device is opened succesfully."));
+  // A note (the sound server resampling the device, say) follows the result.
+  QString status = QStringLiteral("Audio device is opened succesfully.");
+  if (!result.note.empty()) status += QLatin1Char(' ') + Text(result.note);
+  StatusBar1->showMessage(status);
   QueueCaptureBuffer();
 }
 
 void TForm1::QueueCaptureBuffer() {
   // A refused buffer ends the cycle silently: no further buffer arrives.
-  capture_->Queue(CaptureBuffer);
+  buffersFlowing_ = capture_->Queue(CaptureBuffer);
 }
 
 void TForm1::CloseInputDevice() {
   DeviceClosing = true;
   capture_->Close();
+  buffersFlowing_ = false;
   DeviceClosing = false;
+}
+
+void TForm1::DeviceFault(quint64 ticket, const QString& text) {
+  if (!capture_->IsCurrent(ticket)) return;  // about a device closed since
+  buffersFlowing_ = false;
+  ErrorText = text.toStdString();
+  StatusBar1->showMessage(QStringLiteral("Error=") + text);
+}
+
+void TForm1::DeviceChangeRequested() {
+  if (buffersFlowing_ || !FormAudio) return;
+  FormAudio->DeviceChangePending = false;
+  CloseInputDevice();
+  OpenInputDevice(FormAudio->RequestedDevice);
 }
 
 // ---- The acquisition cycle ----

@@ -138,6 +138,13 @@ class TForm1 : public QMainWindow {
 
   // The buffer-full handler: one second of input through all the steps.
   void WaveInData(quint64 ticket);
+  // The open device stopped delivering (unplugged, server gone): says so in
+  // the status bar; the window stays usable and another device can be picked.
+  void DeviceFault(quint64 ticket, const QString& text);
+  // The input device dialog's pick. Normally the next buffer applies it; when
+  // no buffer will come (the opening failed, the device refused the buffer or
+  // stopped delivering) it is applied at once, so the user is never stuck.
+  void DeviceChangeRequested();
 
   void Button7Click();
   void Button8Click();
@@ -193,6 +200,7 @@ class TForm1 : public QMainWindow {
 
   QString settingsFile_;
   std::unique_ptr<CaptureBridge> capture_;
+  bool buffersFlowing_ = false;  // a buffer is queued on a device that delivers
   bool closed_ = false;
 };
 

@@ -42,7 +42,8 @@ int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   for (;;) {
     int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    if (::waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
     if (std::chrono::steady_clock::now() > until) return -1;
     std::this_thread::sleep_for(20ms);
   }
@@ -57,11 +58,13 @@ class PulseServer {
                     "load-module module-native-protocol-unix socket=" + dir.file("run/native") +
                         " auth-anonymous=1\n"
                         "load-module module-pipe-source source_name=velantrix_fifo file=" +
-                        fifo() + " format=s16le rate=44100 channels=2\n"
-                                 "set-default-source velantrix_fifo\n");
+                        fifo() +
+                        " format=s16le rate=44100 channels=2\n"
+                        "set-default-source velantrix_fifo\n");
     pid_ = Spawn("XDG_RUNTIME_DIR=" + dir.file("run") + " HOME=" + dir.path().string() +
                      " exec pulseaudio -n --exit-idle-time=-1 --daemonize=no --use-pid-file=false"
-                     " --log-target=stderr --log-level=error -F " + dir.file("server.pa"),
+                     " --log-target=stderr --log-level=error -F " +
+                     dir.file("server.pa"),
                  dir.file("pulse.log"));
     const auto until = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < until) {
@@ -168,9 +171,9 @@ class PulseCapture : public ::testing::Test {
 
   // Starts velantrix-dpp on the server's input and waits until it records.
   pid_t StartCapture(const std::string& args) {
-    const pid_t pid = Spawn("PULSE_SERVER=" + server_->address() + " exec " +
-                                test::Tool("velantrix-dpp") + " " + args,
-                            dir_.file("capture.log"));
+    const pid_t pid = Spawn(
+        "PULSE_SERVER=" + server_->address() + " exec " + test::Tool("velantrix-dpp") + " " + args,
+        dir_.file("capture.log"));
     const auto until = std::chrono::steady_clock::now() + 15s;
     while (test::ReadFile(dir_.file("capture.log")).find("capturing") == std::string::npos) {
       if (std::chrono::steady_clock::now() > until) {
@@ -202,8 +205,8 @@ TEST_F(PulseCapture, CapturedSecondsMatchTheRecording) {
       << out;
 
   // -1: the server's default input, which is the FIFO.
-  const pid_t capture = StartCapture("--capture -1 --seconds 6 --summary " +
-                                     dir_.file("cap.json") + " --spectrum " + dir_.file("cap.csv"));
+  const pid_t capture = StartCapture("--capture -1 --seconds 6 --summary " + dir_.file("cap.json") +
+                                     " --spectrum " + dir_.file("cap.csv"));
   {
     FifoPlayer player(server_->fifo(), dir_.file("rec.wav"));
     EXPECT_EQ(WaitFor(capture, 30s), 0) << test::ReadFile(dir_.file("capture.log"));
@@ -217,7 +220,8 @@ TEST_F(PulseCapture, CapturedSecondsMatchTheRecording) {
   // server's stream starts may shift the buffers by a little: allow for it.
   int liveTotal = 0, fileTotal = 0;
   for (int n = 1; n < 6; ++n) liveTotal += live.pulses[n], fileTotal += file.pulses[n];
-  EXPECT_TRUE(test::Near(liveTotal, fileTotal, 0.03 * fileTotal)) << liveTotal << " vs " << fileTotal;
+  EXPECT_TRUE(test::Near(liveTotal, fileTotal, 0.03 * fileTotal))
+      << liveTotal << " vs " << fileTotal;
   EXPECT_TRUE(test::Near(live.peak, file.peak, 4.0));
   for (int n = 1; n < 6; ++n) EXPECT_EQ(live.syncTexts[n], "Sync: 10.00 Hz\\n") << n;
 }

@@ -231,6 +231,63 @@ class AcquisitionTest : public QObject {
     QVERIFY(!f.Feed(Silence()));
   }
 
+  void pickAfterTheCycleStoppedIsAppliedAtOnce_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("failed opening") << "open";
+    QTest::newRow("device gone") << "fault";
+    QTest::newRow("refused buffer") << "refuse";
+  }
+
+  void pickAfterTheCycleStoppedIsAppliedAtOnce() {
+    // No buffer will come to apply the pick, so it applies at once: the user
+    // can always switch to a working device.
+    QFETCH(QString, how);
+    UiFixture f;
+    f.setUpDevice = [how](ScriptedCaptureDevice& d) {
+      if (how == "open") d.failing = {0};
+      if (how == "refuse") d.refuseBuffers = true;
+    };
+    QVERIFY(f.Start());
+    if (how == "fault") {
+      QVERIFY(f.Feed(Pulses(2, 300)));
+      f.device->Fault("The device stopped delivering sound (unplugged or gone).");
+      QTRY_COMPARE(Form1->StatusBar1->currentMessage(),
+                   QStringLiteral("Error=The device stopped delivering sound (unplugged or gone)."));
+      QVERIFY(!f.Feed(Silence()));
+    }
+    if (how == "refuse") f.device->refuseBuffers = false;
+    FormAudio->ComboBox1Select(1);
+    QVERIFY(!FormAudio->DeviceChangePending);
+    QCOMPARE(f.device->opened.back(), 1);
+    QCOMPARE(Form1->StatusBar1->currentMessage(),
+             QStringLiteral("Audio device is opened succesfully."));
+    QVERIFY(f.Feed(Pulses(3, 300)));
+    QCOMPARE(FormSettings->AudioDevice, 1);
+  }
+
+  void faultOfAClosedDeviceIsIgnored() {
+    UiFixture f;
+    QVERIFY(f.Start());
+    // The fault is queued, but the device is reopened before it is handled.
+    f.device->Fault("gone");
+    Form1->OpenInputDevice(1);
+    QCoreApplication::processEvents();
+    QCOMPARE(Form1->StatusBar1->currentMessage(),
+             QStringLiteral("Audio device is opened succesfully."));
+    QVERIFY(f.Feed(Pulses(1, 300)));
+  }
+
+  void openingNoteFollowsTheStatus() {
+    UiFixture f;
+    f.setUpDevice = [](ScriptedCaptureDevice& d) {
+      d.openNote = "The device records at 48000 Hz; the sound server resamples it.";
+    };
+    QVERIFY(f.Start());
+    QCOMPARE(Form1->StatusBar1->currentMessage(),
+             QStringLiteral("Audio device is opened succesfully. The device records at 48000 Hz; "
+                            "the sound server resamples it."));
+  }
+
   void openingFailsAtStart() {
     UiFixture f;
     f.setUpDevice = [](ScriptedCaptureDevice& d) { d.failing = {0}; };

@@ -18,7 +18,7 @@ vx::CaptureOpenResult ScriptedCaptureDevice::Open(std::int32_t device, vx::Captu
   if (failing.count(device)) return {false, failText, {}};
   sink_ = &sink;
   opened.push_back(device);
-  return {true, {}, {}};
+  return {true, {}, openNote};
 }
 
 bool ScriptedCaptureDevice::Queue(std::span<std::int16_t> stereoFrames) {
@@ -33,4 +33,10 @@ void ScriptedCaptureDevice::Close() {
   buffer_ = {};
   sink_ = nullptr;
   ++closes;
+}
+
+void ScriptedCaptureDevice::Fault(const std::string& text) {
+  if (!sink_) return;
+  buffer_ = {};
+  sink_->CaptureFault(text);
 }

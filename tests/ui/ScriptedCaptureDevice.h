@@ -16,6 +16,7 @@ class ScriptedCaptureDevice : public vx::CaptureDevice {
   std::set<std::int32_t> failing;  // device numbers whose opening fails
   std::string failText = "The device is in use by another program.";
   bool refuseBuffers = false;
+  std::string openNote;  // what an opening tells the user besides success
 
   std::vector<std::int32_t> opened;  // every successful opening, in order
   int closes = 0;                    // closings of an open device
@@ -25,6 +26,8 @@ class ScriptedCaptureDevice : public vx::CaptureDevice {
   // no buffer is queued (nothing happens then).
   bool Deliver(std::span<const std::int16_t> stereoFrames);
   bool HasBuffer() const { return !buffer_.empty(); }
+  // The open device stops delivering, as an unplugged one does.
+  void Fault(const std::string& text);
 
   std::vector<std::string> DeviceNames() const override { return names; }
   vx::CaptureOpenResult Open(std::int32_t device, vx::CaptureSink& sink) override;
