@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -93,8 +94,12 @@ class QtAudioRecorder : public QObject {
   }
 
   void StateChanged(QAudio::State state) {
-    if (state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError)
-      Fail(ErrorText(source_->error()));
+    // Not from inside the source's own signal: failing deletes the source.
+    if (state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError) {
+      const QString why = ErrorText(source_->error());
+      QMetaObject::invokeMethod(
+          this, [this, why] { Fail(why); }, Qt::QueuedConnection);
+    }
   }
 
   void Watch() {
@@ -122,19 +127,21 @@ class QtAudioRecorder : public QObject {
       delete watchdog_;
       watchdog_ = nullptr;
     }
+    // The source may go away on its own when its stream dies, taking its
+    // input device with it; both are watched pointers for that reason.
+    if (input_) disconnect(input_, nullptr, this, nullptr);
     if (source_) {
-      if (input_) disconnect(input_, nullptr, this, nullptr);
       disconnect(source_, nullptr, this, nullptr);
       source_->stop();
-      delete source_;
+      source_->deleteLater();
     }
     source_ = nullptr;
     input_ = nullptr;
   }
 
   QtAudioDevice& owner_;
-  QAudioSource* source_ = nullptr;
-  QIODevice* input_ = nullptr;
+  QPointer<QAudioSource> source_;
+  QPointer<QIODevice> input_;
   QTimer* watchdog_ = nullptr;
   QElapsedTimer sinceData_;
   bool failed_ = false;

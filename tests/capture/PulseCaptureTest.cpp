@@ -52,6 +52,7 @@ int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
 class PulseServer {
  public:
   explicit PulseServer(const test::TempDir& dir) : dir_(dir) {
+    std::filesystem::remove(fifo());  // the pipe source makes its FIFO itself
     std::filesystem::create_directories(dir.file("run"));
     std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
     test::WriteFile(dir.file("server.pa"),
@@ -73,12 +74,16 @@ class PulseServer {
     }
     ADD_FAILURE() << "the sound server did not start: " << test::ReadFile(dir.file("pulse.log"));
   }
-  ~PulseServer() {
-    ::kill(pid_, SIGTERM);
+  ~PulseServer() { Stop(SIGTERM); }
+  // Ends the server; SIGKILL makes it vanish the way a crashed one does.
+  void Stop(int signal) {
+    if (pid_ < 0) return;
+    ::kill(pid_, signal);
     if (WaitFor(pid_, 3000ms) == -1) {
       ::kill(pid_, SIGKILL);
       WaitFor(pid_, 3000ms);
     }
+    pid_ = -1;
   }
   std::string address() const { return "unix:" + dir_.file("run/native"); }
   std::string fifo() const { return dir_.file("fifo"); }
@@ -226,17 +231,35 @@ TEST_F(PulseCapture, CapturedSecondsMatchTheRecording) {
   for (int n = 1; n < 6; ++n) EXPECT_EQ(live.syncTexts[n], "Sync: 10.00 Hz\\n") << n;
 }
 
-TEST_F(PulseCapture, VanishingDeviceEndsTheCaptureWithAMessage) {
-  const pid_t capture = StartCapture("--capture 0 --seconds 30 --summary " + dir_.file("cap.json"));
-  FifoPlayer player(server_->fifo(), dir_.file("rec.wav"), /*repeat=*/true);
-  std::this_thread::sleep_for(2500ms);
-  ASSERT_TRUE(server_->Pactl("unload-module module-pipe-source"));
-  // The capture notices within a few seconds, says so and still writes what it has.
-  EXPECT_EQ(WaitFor(capture, 10s), 1) << test::ReadFile(dir_.file("capture.log"));
-  const std::string log = test::ReadFile(dir_.file("capture.log"));
-  EXPECT_NE(log.find("capture ended after"), std::string::npos) << log;
-  EXPECT_NE(log.find("no sound"), std::string::npos) << log;
-  EXPECT_TRUE(std::filesystem::exists(dir_.file("cap.json")));
+TEST_F(PulseCapture, VanishingDeviceOrServerEndsTheCaptureWithAMessage) {
+  struct Case {
+    const char* what;
+    const char* says;
+  };
+  for (const Case c :
+       {Case{"device removed", "no sound"}, Case{"server killed", "sound system failed"}}) {
+    if (!server_) server_ = std::make_unique<PulseServer>(dir_);
+    std::filesystem::remove(dir_.file("cap.json"));
+    const pid_t capture =
+        StartCapture("--capture 0 --seconds 30 --summary " + dir_.file("cap.json"));
+    {
+      FifoPlayer player(server_->fifo(), dir_.file("rec.wav"), /*repeat=*/true);
+      std::this_thread::sleep_for(2500ms);
+      if (std::string(c.what) == "device removed") {
+        ASSERT_TRUE(server_->Pactl("unload-module module-pipe-source"));
+      } else {
+        server_->Stop(SIGKILL);
+      }
+      // The capture notices within a few seconds, says so and still writes what it has.
+      EXPECT_EQ(WaitFor(capture, 10s), 1) << c.what << test::ReadFile(dir_.file("capture.log"));
+    }
+    const std::string log = test::ReadFile(dir_.file("capture.log"));
+    EXPECT_NE(log.find("capture ended after"), std::string::npos) << c.what << log;
+    EXPECT_NE(log.find(c.says), std::string::npos) << c.what << log;
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("cap.json"))) << c.what;
+    server_.reset();
+    std::filesystem::remove_all(dir_.file("run"));
+  }
 }
 
 }  // namespace
