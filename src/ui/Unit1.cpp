@@ -235,8 +235,11 @@ void TForm1::BuildControls() {
     return name;
   };
 
-  // The group boxes lie over the plot area.
-  for (QGroupBox* group : {GroupBox1, GroupBox2, GroupBox5, GroupBox4}) group->raise();
+  // The group boxes lie over the plot area and hide the plot beneath them.
+  for (QGroupBox* group : {GroupBox1, GroupBox2, GroupBox5, GroupBox4}) {
+    group->setAutoFillBackground(true);
+    group->raise();
+  }
 
   BuildMenu();
 
