@@ -9,6 +9,9 @@
 #include <QStatusBar>
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "UiTestSupport.h"
 #include "acquisition/TestSignal.h"
