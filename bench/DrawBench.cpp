@@ -1,11 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
-#include <random>
 #include <string>
-#include <vector>
 
+#include "SpectrumFixture.h"
 #include "display/SpectrumPlot.h"
 #include "display/Surface.h"
 
@@ -41,30 +39,16 @@ class CountingSurface : public Surface {
   int height_;
 };
 
-// A full spectrum: falling background with a peak at channel 500, a selection
-// around the peak with its fitted Gaussian, a Mossbauer line, on both scales.
+// The fixture's spectrum drawn on both scales.
 void BM_DrawSpectrum(benchmark::State& state) {
-  std::mt19937 rng(7);
-  std::vector<std::uint32_t> histogram(1024);
-  for (int i = 0; i < 1024; ++i) {
-    const double mean =
-        20000.0 * std::exp(-i / 300.0) + 50000.0 * std::exp(-0.5 * std::pow((i - 500) / 12.0, 2));
-    histogram[i] = std::poisson_distribution<std::uint32_t>(mean + 1.0)(rng);
-  }
-  std::vector<std::uint32_t> mossbauer(512);
-  for (int j = 0; j < 512; ++j) mossbauer[j] = 90000 - (j % 64) * 100;
-  const SelectionState selection{440, 560, false};
-  const PeakModelFunction model = [](double c) {
-    return 20000.0 * std::exp(-c / 300.0) +
-           50000.0 * std::exp(-0.5 * std::pow((c - 500) / 12.0, 2));
-  };
+  const SpectrumFixture f;
   const std::string caption(state.range(0) ? kScaleCaptionLinear : kScaleCaptionLog);
   PlotState plot;
   CountingSurface surface(1007, 427);
   int refreshes = 0;
   const std::function<void()> refresh = [&] { ++refreshes; };
   for (auto _ : state) {
-    DrawSpectrum(surface, plot, histogram, mossbauer, selection, caption, model, refresh);
+    DrawSpectrum(surface, plot, f.histogram, f.mossbauer, f.selection, caption, f.model, refresh);
     benchmark::DoNotOptimize(surface.sum);
   }
   state.SetLabel(state.range(0) ? "log10" : "linear");

@@ -17,10 +17,18 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <cmath>
-#include <stdexcept>
+#include <span>
 
+#include "analysis/ActivityReadout.h"
 #include "analysis/Calibration.h"
+#include "analysis/FitReadout.h"
+#include "analysis/IsotopeList.h"
+#include "analysis/PeakEstimate.h"
 #include "common/Format.h"
+#include "display/MouseSelection.h"
+#include "display/SignalMonitor.h"
+#include "display/SpectrumPlot.h"
+#include "display/StatisticsReadout.h"
 #include "dpp/KeyFilters.h"
 #include "io/BigFile.h"
 #include "io/IniFile.h"
@@ -32,13 +40,15 @@
 #include "ui/FormControls.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PaintBox.h"
+#include "ui/QImageSurface.h"
 #include "ui/Settings.h"
 
 TForm1* Form1 = nullptr;
 bool DeviceClosing = false;
-std::uint32_t SelectionBegin = 0;
-std::uint32_t SelectionEnd = 0;
-bool SelectionDragging = false;
+vx::SelectionState Selection;
+std::uint32_t& SelectionBegin = Selection.SelectionBegin;
+std::uint32_t& SelectionEnd = Selection.SelectionEnd;
+bool& SelectionDragging = Selection.SelectionDragging;
 
 namespace {
 
@@ -50,6 +60,11 @@ constexpr int kButton7Width = 67;
 constexpr int kMinWidth = 1051;
 constexpr int kMinHeight = 480;
 constexpr int kStatusBarHeight = 19;
+
+// The Input view shows the first tenth of a second of each buffer.
+constexpr int kInputViewSamples = vx::kBufferBytes / 40;
+
+constexpr const char* kPlotHint = "Left mouse rey - peak selection; right - toggle view";
 
 // The activity edits take a comma as their decimal separator: their key filter
 // turns a typed point into one, so the texts they show use it too.
@@ -82,18 +97,20 @@ QColor ToColor(vx::Rgb c) {
   return QColor(c.r, c.g, c.b);
 }
 
-// ISOTOPE LIST HOOK: a minimal private reader, to be replaced by analysis'
-// IsotopeList loader when that is merged. Returns all lines of the file; the
-// caller keeps those before the first empty one. Throws when the file cannot
-// be read, naming the file and the folder it was looked for in.
-QStringList ReadIsotopeLines(const QString& folder) {
-  const QString name = QStringLiteral("isotopes.ini");
-  QFile file(QDir(folder).filePath(name));
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-    throw std::runtime_error(QStringLiteral("Cannot open file \"%1\" in the folder \"%2\". %3")
-                                 .arg(name, QDir(folder).absolutePath(), file.errorString())
-                                 .toStdString());
-  return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+vx::Rgb ToRgb(const QColor& c) {
+  return {static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+          static_cast<std::uint8_t>(c.blue())};
+}
+
+vx::MouseButton ToMouseButton(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton:
+      return vx::MouseButton::Left;
+    case Qt::RightButton:
+      return vx::MouseButton::Right;
+    default:
+      return vx::MouseButton::Middle;
+  }
 }
 
 }  // namespace
@@ -157,6 +174,11 @@ void TForm1::BuildControls() {
 
   PaintBox2 = new PaintBox(client);
   PaintBox2->setGeometry(16, kPaintBox2Top, 1017, kPaintBox2Height);
+  PaintBox2->setMouseTracking(true);
+  PaintBox2->setToolTip(QString::fromLatin1(kPlotHint));
+  connect(PaintBox2, &PaintBox::MouseDown, this, &TForm1::PaintBox2MouseDown);
+  connect(PaintBox2, &PaintBox::MouseMove, this, &TForm1::PaintBox2MouseMove);
+  connect(PaintBox2, &PaintBox::MouseUp, this, &TForm1::PaintBox2MouseUp);
 
   GroupBox1 = MakeGroupBox(client, QStringLiteral("Input"), 8, 56, 767, 153);
   PaintBox1 = new PaintBox(GroupBox1);
@@ -215,8 +237,11 @@ void TForm1::BuildControls() {
     return name;
   };
 
-  // The group boxes lie over the plot area.
-  for (QGroupBox* group : {GroupBox1, GroupBox2, GroupBox5, GroupBox4}) group->raise();
+  // The group boxes lie over the plot area and hide the plot beneath them.
+  for (QGroupBox* group : {GroupBox1, GroupBox2, GroupBox5, GroupBox4}) {
+    group->setAutoFillBackground(true);
+    group->raise();
+  }
 
   BuildMenu();
 
@@ -232,6 +257,7 @@ void TForm1::BuildFitGroup() {
   GroupBox5 = MakeGroupBox(centralWidget(), QStringLiteral("Peak evaluations"), 784, 104, 209, 92);
   Panel1 = MakePanel(GroupBox5, 32, 17, 9, 9);
   Label11 = MakeLabel(GroupBox5, QStringLiteral("xi_2: undefined"), 44, 14);
+  Label11->setToolTip(QString::fromLatin1(kPlotHint));
   QFont verdana = Label11->font();
   verdana.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
   Label11->setFont(verdana);
@@ -304,14 +330,15 @@ void TForm1::BuildMenu() {
 
 void TForm1::LoadIsotopeList(const QString& folder) {
   Memo2->clear();
-  const QStringList lines = ReadIsotopeLines(folder);
+  // The error names the file and the folder; it ends the window's construction.
+  const std::vector<std::string> items = vx::LoadIsotopeList(
+      QFile::encodeName(QDir(folder).filePath(QString::fromLatin1(vx::kIsotopeListFile)))
+          .toStdString());
+  QStringList lines;
+  for (const std::string& item : items) lines << Text(item);
   Memo2->setPlainText(lines.join(QLatin1Char('\n')));
-  for (QString line : lines) {
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    if (line.isEmpty()) break;
-    ComboBox1->addItem(line);
-    ComboBox2->addItem(line);
-  }
+  ComboBox1->addItems(lines);
+  ComboBox2->addItems(lines);
 }
 
 // ---- The device ----
@@ -402,97 +429,124 @@ void TForm1::WaveInData(quint64 ticket) {
 }
 
 void TForm1::RunPeakFit() {
-  if (!(SelectionBegin < SelectionEnd) || SelectionDragging || !RefineFit) return;
+  if (!(SelectionBegin < SelectionEnd) || SelectionDragging || !Fit.Seeded()) return;
   try {
-    FitResult = RefineFit();
+    Fit.RefineFit();
   } catch (...) {
     // A failed step never stops the acquisition; the readout below replaces this text.
-    StatusBar1->showMessage(QStringLiteral("Least squares fit fault, try another selection."));
+    StatusBar1->showMessage(QString::fromLatin1(vx::kFitFaultStatus));
   }
-  ShowFitResult(FitResult);
+  ShowFitResult(Fit.Result());
+}
+
+void TForm1::DrawInto(PaintBox* box, QImage& picture,
+                      const std::function<void(vx::Surface&)>& draw) {
+  if (Plot.DrawingBusy) return;
+  if (picture.size() != box->size()) picture = QImage(box->size(), QImage::Format_RGB32);
+  {
+    QImageSurface surface(picture, font());
+    draw(surface);
+  }
+  box->SetPicture(picture);
 }
 
 void TForm1::DrawMonitor() {
-  // PLOT HOOK: the signal monitor (display/) draws the reference pulse into
-  // PaintBox3 (200 samples of Cycle's RefPulseSum, scaled) and the first 4410
-  // samples of Cycle.InputSignal into PaintBox1, in that order.
+  DrawInto(PaintBox3, RefPulseBitmap, [this](vx::Surface& s) {
+    vx::DrawRefPulseView(
+        s, Plot, std::span<const double>(Cycle.measurement.RefPulseSum(), vx::kRefPulseWindow),
+        std::span<float>(RefPulseScaled.data(), vx::kRefPulseWindow), Cycle.settings,
+        ToRgb(palette().color(QPalette::Button)));
+  });
+  DrawInto(PaintBox1, PlotBitmap, [this](vx::Surface& s) {
+    vx::DrawInputView(s, Plot,
+                      std::span<const std::int16_t>(Cycle.InputSignal.data(), kInputViewSamples),
+                      Cycle.settings);
+  });
 }
 
 void TForm1::DrawSpectrum() {
-  // PLOT HOOK: the spectrum plot (display/) draws the 1024 channels of
-  // Cycle.measurement.SpectrumHistogram() into PaintBox2, with the Mossbauer
-  // spectrum, the selection and the peak model; its statistics step is this:
-  RefreshStatistics();
+  PaintBox2->SetColor(Qt::white);
+  DrawInto(PaintBox2, PlotBitmap, [this](vx::Surface& s) {
+    vx::PeakModelFunction model;
+    if (Fit.Seeded()) model = [this](double c) { return Fit.PeakModel(c); };
+    vx::DrawSpectrum(s, Plot,
+                     std::span<const std::uint32_t>(Cycle.measurement.SpectrumHistogram(),
+                                                    vx::kSpectrumChannels),
+                     Cycle.measurement.MossbauerSpectrum, Selection, Button5->text().toStdString(),
+                     model, [this] { RefreshStatistics(); });
+  });
 }
 
 void TForm1::RefreshStatistics() {
-  vx::Counters& c = Cycle.measurement.counters;
-  vx::ActivityState& a = Cycle.activity;
-  SetCaption(Label1, Text(vx::Format("TotalPulses: %ld", static_cast<long>(c.TotalPulses))));
-  if (c.TotalTime > 1.0f) {
-    SetCaption(Label2, Text(vx::Format("AvgCountSpeed: %.3f [1/s]",
-                                       static_cast<double>(c.TotalPulses) / c.TotalTime)));
-    a.CountRate = c.WindowCounts / c.TotalTime;
-    SetCaption(Label10, Text(vx::Format("cps: %.3f [1/s]", static_cast<double>(a.CountRate))));
-  }
-  if (c.LastSecTime > 0.95f) {
-    // In steady running one buffer has passed since the last refresh. After
-    // buffers without a refresh (a dialog showed the monitor) the rate is the
-    // mean over all of them, so the readout resumes at once.
-    const long pulses = c.LastSecTime < 1.05f
-                            ? static_cast<long>(c.LastSecPulses)
-                            : static_cast<long>(static_cast<double>(c.LastSecPulses) /
-                                                static_cast<double>(c.LastSecTime));
-    SetCaption(Label23, Text(vx::Format("LastSecCountSpeed: %ld [1/s]", pulses)));
-    c.LastSecPulses = 0;
-    c.LastSecTime = 0.0f;
-  }
-  SetCaption(Label3, Text(vx::Format("TotalTime: %.1f [s]", static_cast<double>(c.TotalTime))));
-  GroupBox4->setVisible(CheckBox5->isChecked());
-  a.Activity = (a.CountRate - a.bckg) * a.slope;
-  SetCaption(Label8, Text(vx::Format("A = %.3f [Bq]", static_cast<double>(a.Activity))));
+  vx::Counters& counters = Cycle.measurement.counters;
+  const vx::StatisticsTexts s = vx::RefreshStatistics(counters, CheckBox5->isChecked());
+  SetCaption(Label1, Text(s.Label1));
+  if (s.Label2) SetCaption(Label2, Text(*s.Label2));
+  if (s.Label23) SetCaption(Label23, Text(*s.Label23));
+  SetCaption(Label3, Text(s.Label3));
+  GroupBox4->setVisible(s.GroupBox4Visible);
+  const vx::ActivityReadout a = vx::RefreshActivity(counters, Cycle.activity, CurrentCalibration());
+  if (a.Label10) SetCaption(Label10, Text(*a.Label10));
+  SetCaption(Label8, Text(a.Label8));
 }
 
-void TForm1::ShowFitResult(const FitReadout& r) {
-  SetCaption(Label11, Text(vx::Format("xi_2: %.3f", r.xi_2)));
-  if (r.xi_2 <= 10.0) {
-    SetPanelColor(Panel1, QColor(0, 128, 0));
-    StatusBar1->showMessage(QStringLiteral("In situ Least Squares Fit."));
+void TForm1::ShowFitResult(const vx::FitResult& result) {
+  const vx::FitReadout r = vx::GradeFit(result, CurrentCalibration());
+  SetCaption(Label11, Text(r.Label11));
+  SetPanelColor(Panel1, ToColor(r.Lamp));
+  StatusBar1->showMessage(Text(r.Status));
+  SetCaption(Label12, Text(r.Label12));
+  SetCaption(Label13, Text(r.Label13));
+  SetCaption(Label22, Text(r.Label22));
+  SetCaption(Label14, Text(r.Label14));
+  SetCaption(Label15, Text(r.Label15));
+}
+
+vx::Calibration TForm1::CurrentCalibration() const {
+  vx::Calibration calibration = Cycle.calibration;
+  calibration.InForce = CheckBox5->isChecked();
+  return calibration;
+}
+
+// ---- The mouse on the spectrum plot ----
+
+void TForm1::PaintBox2MouseDown(Qt::MouseButton button, int x) {
+  std::string scaleCaption = Button5->text().toStdString();
+  vx::SelectionMouseDown(Selection, scaleCaption, Plot, ToMouseButton(button), x);
+  Button5->setText(Text(scaleCaption));
+}
+
+void TForm1::PaintBox2MouseMove(int x) {
+  vx::SelectionMouseMove(Selection, Plot, x);
+  if (const auto readout = vx::CursorReadout(Plot, x, CurrentCalibration())) {
+    SetCaption(Label21, Text(*readout));
   }
-  if (r.xi_2 > 10.0) {
-    SetPanelColor(Panel1, QColor(255, 255, 0));
-    StatusBar1->showMessage(
-        QStringLiteral("Least Squares Fit: too high xi_2, correct model supposes a value near 1."));
+}
+
+void TForm1::PaintBox2MouseUp(Qt::MouseButton button, int x) {
+  switch (vx::SelectionMouseUp(Selection, Plot, ToMouseButton(button), x)) {
+    case vx::SelectionRelease::Ignored:
+      return;
+    case vx::SelectionRelease::TooSmall:
+      GroupBox5->hide();
+      StatusBar1->clearMessage();
+      return;
+    case vx::SelectionRelease::Valid:
+      SeedPeakFit();
+      return;
   }
-  if (r.xi_2 > 100.0) {
-    SetPanelColor(Panel1, QColor(255, 0, 0));
-    StatusBar1->showMessage(QStringLiteral("Least Squares Fit fault, try new selection."));
-    SetCaption(Label11, QStringLiteral("xi_2: incorrect"));
-  }
-  if (r.xi_2 >= 0.666 && r.xi_2 <= 1.5) SetPanelColor(Panel1, QColor(0, 255, 0));
-  // Percentages of the centre; a result that never got a centre shows 0.
-  const auto percent = [&r](double v) {
-    return r.PeakCentre != 0.0 ? 100.0 * v / r.PeakCentre : 0.0;
-  };
-  const double fwhmPercent = percent(r.PeakFwhm);
-  SetCaption(Label12,
-             Text(vx::Format(fwhmPercent < 10.0 ? "FWHM, [%%]:  %.3f" : "FWHM, [%%]:  %.2f",
-                             fwhmPercent)));
-  SetCaption(Label13, Text(vx::Format("Center, [ch.]:  %.2f", r.PeakCentre)));
-  const vx::Calibration& cal = Cycle.calibration;
-  if (CheckBox5->isChecked()) {
-    if (vx::ChannelToEnergyUsable(cal)) {
-      const float energy = static_cast<float>(vx::ChannelToEnergy(cal, r.PeakCentre));
-      SetCaption(Label22, Text(vx::Format("Energy, [keV]:  %.2f", static_cast<double>(energy))));
-    } else {
-      // Reference channels less than one channel apart: no energy to show.
-      SetCaption(Label22, QStringLiteral("Energy, [keV]:   not calibrated"));
-    }
-  } else {
-    SetCaption(Label22, QStringLiteral("Energy, [keV]:   not calibrated"));
-  }
-  SetCaption(Label14, Text(vx::Format("%.3f", percent(r.FwhmError))));
-  SetCaption(Label15, Text(vx::Format("%.2f", r.CentreError)));
+}
+
+void TForm1::SeedPeakFit() {
+  GroupBox5->show();
+  const std::uint32_t* histogram = Cycle.measurement.SpectrumHistogram();
+  const vx::PeakEstimate e = vx::EstimatePeak(histogram, SelectionBegin, SelectionEnd);
+  Fit.SeedFit(e.slope, e.intercept, e.amplitude, e.centre, e.fwhm, histogram,
+              static_cast<std::int32_t>(SelectionBegin), static_cast<std::int32_t>(SelectionEnd));
+  const vx::SeedReadout t = vx::SeedTexts(Fit.FitXi2(), e);
+  SetCaption(Label11, Text(t.Label11));
+  SetCaption(Label12, Text(t.Label12));
+  SetCaption(Label13, Text(t.Label13));
 }
 
 void TForm1::Button7Click() {
@@ -648,8 +702,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
 }
 
 void TForm1::FormClose() {
-  vx::Calibration calibration = Cycle.calibration;
-  calibration.InForce = CheckBox5->isChecked();
+  const vx::Calibration calibration = CurrentCalibration();
   const vx::DppSettings dpp = FormSettings ? FormSettings->Dpp() : Cycle.settings;
   try {
     vx::SaveSettingsFile(settingsFile_.toLocal8Bit().toStdString(),

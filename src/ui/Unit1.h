@@ -1,6 +1,8 @@
 #pragma once
+#include <QImage>
 #include <QMainWindow>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +11,10 @@
 
 #include "acquisition/AcquisitionCycle.h"
 #include "acquisition/CaptureDevice.h"
+#include "analysis/PeakFit.h"
+#include "display/PlotState.h"
+#include "display/SelectionState.h"
+#include "display/Surface.h"
 
 class CaptureBridge;
 class PaintBox;
@@ -25,17 +31,6 @@ class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
-
-// What ShowFitResult shows of one refinement of the peak fit.
-// FIT HOOK: stands in for the peak fit's FitResult record (analysis/) until
-// that is merged; ShowFitResult reads only these values of it.
-struct FitReadout {
-  double xi_2 = 0.0;
-  double PeakCentre = 0.0;   // channels
-  double PeakFwhm = 0.0;     // channels
-  double CentreError = 0.0;  // standard error of the centre, channels
-  double FwhmError = 0.0;    // standard error of the FWHM, channels
-};
 
 // The main window: the controls, the per-buffer handler that drives the whole
 // program, the save command and the settings at start and close.
@@ -123,11 +118,17 @@ class TForm1 : public QMainWindow {
   // SaveDialog1 unless replaced (tests supply a name without a dialog).
   std::function<QString()> ChooseSaveFileName;
 
-  // FIT HOOK: one refinement of the seeded peak fit. Set when the mouse
-  // selection seeds the fit (analysis/ and the plot's mouse handlers, still to
-  // be merged); empty while the fit is unseeded, so no refinement runs.
-  std::function<FitReadout()> RefineFit;
-  FitReadout FitResult;
+  // The peak fit: seeded by a valid mouse selection, refined once per buffer
+  // while the selection stands. It reads the live histogram of Cycle.
+  vx::PeakFit Fit;
+
+  // The spectrum plot's geometry and guard, shared with the monitor views;
+  // PlotBitmap is the off-screen picture of the plot and of the Input view.
+  vx::PlotState Plot;
+  QImage PlotBitmap;
+  // The RefPulse view's picture and its scaled values (elements 0..199).
+  QImage RefPulseBitmap;
+  std::array<float, vx::kRefPulseSize> RefPulseScaled{};
 
   CaptureBridge& Capture() { return *capture_; }
 
@@ -171,9 +172,17 @@ class TForm1 : public QMainWindow {
   void Edit4Change();
   void Edit4Exit();
 
+  // The mouse on the spectrum plot, by the horizontal client position only.
+  // They change the selection, the fit's seed and the scale mode; what they
+  // change is drawn by the next buffer.
+  void PaintBox2MouseDown(Qt::MouseButton button, int x);
+  void PaintBox2MouseMove(int x);
+  void PaintBox2MouseUp(Qt::MouseButton button, int x);
+
   // The counting statistics and the activity readout, once per spectrum drawing.
   void RefreshStatistics();
-  void ShowFitResult(const FitReadout& result);
+  // The "Peak evaluations" texts, the lamp and the grading in the status bar.
+  void ShowFitResult(const vx::FitResult& result);
 
  signals:
   // The window has closed: the device is closed and the settings are written.
@@ -191,8 +200,14 @@ class TForm1 : public QMainWindow {
   void BuildMenu();
   void LoadIsotopeList(const QString& folder);
   void RunPeakFit();
+  void SeedPeakFit();
   void DrawMonitor();
   void DrawSpectrum();
+  // Sizes `picture` to `box`, runs `draw` on it and shows it in `box`; skipped
+  // while another drawing holds Plot.DrawingBusy.
+  void DrawInto(PaintBox* box, QImage& picture, const std::function<void(vx::Surface&)>& draw);
+  // The calibration with the in-force flag as CheckBox5 shows it now.
+  vx::Calibration CurrentCalibration() const;
   // The window bounds' exit: the bound when the text is an integer, and a
   // restart of the measurement in any case.
   void BoundExit(QLineEdit* edit, float& bound);
@@ -209,10 +224,12 @@ extern TForm1* Form1;
 // Set while CloseInputDevice runs; a buffer handled then only advances the clock.
 extern bool DeviceClosing;
 
-// The mouse selection on the spectrum plot, in channels.
-extern std::uint32_t SelectionBegin;
-extern std::uint32_t SelectionEnd;
-extern bool SelectionDragging;
+// The mouse selection on the spectrum plot, in channels, and its three fields
+// by their own names.
+extern vx::SelectionState Selection;
+extern std::uint32_t& SelectionBegin;
+extern std::uint32_t& SelectionEnd;
+extern bool& SelectionDragging;
 
 // "32" for gain shift 0 down to "1" for 5; shifts above 5 (possible only
 // from the settings file) give the fraction, "0.5" for 6.

@@ -8,9 +8,10 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <algorithm>
-#include <stdexcept>
+#include <cmath>
 
 #include "UiTestSupport.h"
+#include "analysis/FitReadout.h"
 #include "ui/Audio.h"
 #include "ui/EditEvents.h"
 #include "ui/Settings.h"
@@ -392,10 +393,13 @@ class AcquisitionTest : public QObject {
     QFETCH(QString, label);
     UiFixture f;
     QVERIFY(f.Start());
-    SelectionBegin = 480;
-    SelectionEnd = 520;
-    Form1->RefineFit = [xi2] { return FitReadout{xi2, 500.0, 35.0, 0.25, 0.5}; };
-    QVERIFY(f.Feed(Silence()));
+    vx::FitResult result;
+    result.xi_2 = xi2;
+    result.parameters.PeakCentre = 500.0;
+    result.parameters.PeakFwhm = 35.0;
+    result.errors[3] = 0.25;
+    result.errors[4] = 0.5;
+    Form1->ShowFitResult(result);
     QCOMPARE(Form1->Label11->text(), label);
     QCOMPARE(Form1->StatusBar1->currentMessage(), status);
     QCOMPARE(PanelColor(Form1->Panel1), lamp);
@@ -411,33 +415,56 @@ class AcquisitionTest : public QObject {
     f.WriteFile(QStringLiteral("velantrix.ini"),
                 "[Calibration]\nch1=100\nE1=0\nch2=600\nE2=1000\nok=1\n");
     QVERIFY(f.Start());
-    int refinements = 0;
-    bool fail = false;
-    Form1->RefineFit = [&] {
-      ++refinements;
-      if (fail) throw std::overflow_error("xi_2 overflow");
-      return FitReadout{1.0, 350.0, 35.0, 0.5, 1.0};
-    };
-    // No selection, a dragging mouse, a click: no refinement.
+    QStringList status;
+    QObject::connect(Form1->StatusBar1, &QStatusBar::messageChanged,
+                     [&status](const QString& text) { status << text; });
+
+    // A selection before any seed: nothing to refine, nothing reported.
+    SelectionBegin = 450;
+    SelectionEnd = 550;
     QVERIFY(f.Feed(Silence()));
+    QVERIFY(status.isEmpty());
+
+    // A Gaussian of FWHM 20 at channel 500 on a flat background of 10, and a
+    // seed a little beside it.
+    std::uint32_t* h = Form1->Cycle.measurement.SpectrumHistogram();
+    for (int c = 450; c <= 550; ++c) {
+      const double u = (c - 500) / 20.0;
+      h[c] = static_cast<std::uint32_t>(10.5 + 1000.0 * std::exp(-4.0 * std::log(2.0) * u * u));
+    }
+    Form1->Fit.SeedFit(0.0, 10.0, 950.0, 498.0, 22.0, h, 450, 550);
+    const auto centre = [] { return Form1->Fit.Parameters().PeakCentre; };
+
+    // A click (begin = end) and a dragging mouse: no refinement.
     SelectionBegin = SelectionEnd = 350;
     QVERIFY(f.Feed(Silence()));
     SelectionBegin = 10;
     SelectionEnd = 11;
     SelectionDragging = true;
     QVERIFY(f.Feed(Silence()));
-    QCOMPARE(refinements, 0);
-    SelectionDragging = false;
-    QVERIFY(f.Feed(Silence()));
-    QCOMPARE(refinements, 1);
-    QCOMPARE(Form1->Label22->text(), QStringLiteral("Energy, [keV]:  500.00"));
-    QCOMPARE(Form1->Label12->text(), QStringLiteral("FWHM, [%]:  10.00"));
+    QCOMPARE(centre(), 498.0);
+    QVERIFY(status.isEmpty());
 
-    // A failed step: the readout grades the last result again and the cycle goes on.
-    fail = true;
-    QVERIFY(f.Feed(Pulses(2, 300)));
-    QCOMPARE(refinements, 2);
+    // Released: refined once per buffer over the seeded range, not 10..11.
+    SelectionDragging = false;
+    for (int k = 0; k < 20; ++k) QVERIFY(f.Feed(Silence()));
+    QVERIFY(std::abs(centre() - 500.0) < 0.01);
+    QCOMPARE(Form1->Label13->text(), QStringLiteral("Center, [ch.]:  500.00"));
+    // Calibrated: channel 500 is 800 keV.
+    const QString energy = Form1->Label22->text();
+    QVERIFY2(energy.startsWith(QStringLiteral("Energy, [keV]:  ")), qPrintable(energy));
+    QVERIFY2(std::abs(energy.mid(16).toDouble() - 800.0) < 0.02, qPrintable(energy));
+    QCOMPARE(Form1->Label12->text(), QStringLiteral("FWHM, [%]:  4.000"));
     QCOMPARE(Form1->StatusBar1->currentMessage(), QStringLiteral("In situ Least Squares Fit."));
+
+    // A step whose xi_2 overflows: the fault text, then the last result graded
+    // again, and the cycle goes on.
+    Form1->Fit.SeedFit(0.0, 0.0, 1e300, 500.0, 20.0, h, 450, 550);
+    status.clear();
+    QVERIFY(f.Feed(Pulses(2, 300)));
+    QCOMPARE(status, (QStringList{QString::fromLatin1(vx::kFitFaultStatus),
+                                  QStringLiteral("In situ Least Squares Fit.")}));
+    QCOMPARE(Form1->Label13->text(), QStringLiteral("Center, [ch.]:  500.00"));
     QCOMPARE(Counts().TotalPulses, 2u);
     QVERIFY(f.messages.empty());
   }
