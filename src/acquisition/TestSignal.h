@@ -25,7 +25,7 @@ struct TestSignalConfig {
   double noiseRms = 0.5;          // Gaussian noise, sample steps
   double baseline = 0.0;          // baseline offset
   double syncHz = 0.0;            // Mossbauer sync frequency; 0: no sync pulses
-  double syncAmplitude = 3000.0;  // depth of the negative-going sync pulses
+  double syncAmplitude = 8000.0;  // depth of the negative-going sync pulses
   int syncWidth = 20;             // samples
   double dipDepth = 0.0;          // Mossbauer absorption dip, 0..1, at zero velocity
   double dipWidth = 0.05;         // half width of the dip, in units of the velocity span

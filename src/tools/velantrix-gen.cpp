@@ -24,7 +24,7 @@ const char* kUsage =
     "  --rise N             pulse front in samples (default 10)\n"
     "  --decay N            tail time constant in samples (default 40)\n"
     "  --sync HZ            Mossbauer sync frequency, 0 for none (default 10)\n"
-    "  --sync-amplitude A   depth of the sync pulses (default 3000)\n"
+    "  --sync-amplitude A   depth of the sync pulses (default 8000)\n"
     "  --dip D              Mossbauer dip depth 0..1 (default 0.3)\n"
     "  --seed N             random seed (default 1)\n"
     "  --mono               write one channel instead of two\n";
