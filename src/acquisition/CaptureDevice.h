@@ -23,6 +23,10 @@ class CaptureSink {
   // (unplugged, its sound server gone, no data for too long). No further
   // buffer arrives until the device is opened again. `text` says what happened.
   virtual void CaptureFault(const std::string& text) { (void)text; }
+  // Called, on the backend's thread, when an open device has delivered nothing
+  // for a while but may still resume (a silent pipe, a stalled server). The
+  // queued buffer stays queued and fills if the input comes back.
+  virtual void CaptureStalled(const std::string& text) { (void)text; }
 };
 
 struct CaptureOpenResult {

@@ -56,6 +56,7 @@ class QtAudioRecorder : public QObject {
     connect(source_, &QAudioSource::stateChanged, this, &QtAudioRecorder::StateChanged);
     sinceData_.start();
     failed_ = false;
+    stalled_ = false;
     watchdog_ = new QTimer(this);
     connect(watchdog_, &QTimer::timeout, this, &QtAudioRecorder::Watch);
     watchdog_->start(500);
@@ -89,6 +90,7 @@ class QtAudioRecorder : public QObject {
       const qint64 n = input_->read(chunk, sizeof chunk);
       if (n <= 0) break;
       sinceData_.restart();
+      stalled_ = false;
       owner_.Received(chunk, n);
     }
   }
@@ -109,9 +111,12 @@ class QtAudioRecorder : public QObject {
       Fail(ErrorText(source_->error()));
       return;
     }
-    if (source_ && sinceData_.elapsed() > kSilentDeviceMs)
-      Fail(QStringLiteral("The device has delivered no sound for %1 seconds.")
-               .arg(kSilentDeviceMs / 1000));
+    if (source_ && !stalled_ && sinceData_.elapsed() > kSilentDeviceMs) {
+      stalled_ = true;
+      owner_.Stalled(QStringLiteral("The device has delivered no sound for %1 seconds.")
+                         .arg(kSilentDeviceMs / 1000)
+                         .toStdString());
+    }
   }
 
   void Fail(const QString& text) {
@@ -145,6 +150,7 @@ class QtAudioRecorder : public QObject {
   QTimer* watchdog_ = nullptr;
   QElapsedTimer sinceData_;
   bool failed_ = false;
+  bool stalled_ = false;  // told the owner; cleared when data comes again
 };
 
 QtAudioDevice::QtAudioDevice(int listWaitMs) {
@@ -306,6 +312,11 @@ void QtAudioDevice::Failed(const std::string& text) {
   queued_ = {};
   accepting_ = false;
   sink_->CaptureFault(text);
+}
+
+void QtAudioDevice::Stalled(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  if (open_ && sink_) sink_->CaptureStalled(text);
 }
 
 void QtAudioDevice::DeliverLocked() {

@@ -53,6 +53,7 @@ class QtAudioDevice final : public CaptureDevice {
   // Called by the recorder on the worker thread.
   void Received(const char* bytes, qint64 count);
   void Failed(const std::string& text);
+  void Stalled(const std::string& text);
   // Copies from the ring into the queued buffer; tells the sink when it is full.
   void DeliverLocked();
 

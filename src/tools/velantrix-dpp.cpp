@@ -185,6 +185,9 @@ class CaptureWaiter : public vx::CaptureSink {
     fault_ = text;
     wake_.notify_one();
   }
+  void CaptureStalled(const std::string& text) override {
+    std::fprintf(stderr, "velantrix-dpp: %s\n", text.c_str());
+  }
   // True when the queued buffer is full; false on a fault, after `timeout`
   // without a buffer, or when the user asked to stop. `why` says which.
   bool Wait(std::chrono::seconds timeout, std::string* why) {

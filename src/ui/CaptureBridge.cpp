@@ -38,3 +38,7 @@ void CaptureBridge::CaptureBufferFull() {
 void CaptureBridge::CaptureFault(const std::string& text) {
   emit DeviceFault(ticket_.load(), QString::fromStdString(text));
 }
+
+void CaptureBridge::CaptureStalled(const std::string& text) {
+  emit DeviceStalled(ticket_.load(), QString::fromStdString(text));
+}

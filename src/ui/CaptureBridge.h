@@ -45,10 +45,13 @@ class CaptureBridge : public QObject, private vx::CaptureSink {
   // The open device stopped delivering; `ticket` as for BufferFull, so a fault
   // of a device that has been closed or reopened since is recognised as stale.
   void DeviceFault(quint64 ticket, QString text);
+  // The open device has gone quiet; its buffer may still fill.
+  void DeviceStalled(quint64 ticket, QString text);
 
  private:
   void CaptureBufferFull() override;
   void CaptureFault(const std::string& text) override;
+  void CaptureStalled(const std::string& text) override;
   void NextTicket() { ticket_.fetch_add(1); }
 
   std::unique_ptr<vx::CaptureDevice> device_;

@@ -133,6 +133,8 @@ TForm1::TForm1(const QString& settingsFile, const QString& isotopeFolder,
           Qt::QueuedConnection);
   connect(capture_.get(), &CaptureBridge::DeviceFault, this, &TForm1::DeviceFault,
           Qt::QueuedConnection);
+  connect(capture_.get(), &CaptureBridge::DeviceStalled, this, &TForm1::DeviceStalled,
+          Qt::QueuedConnection);
 
   // The start size: the design's extent of the run button and the plot, raised to the minimum.
   setMinimumSize(kMinWidth, kMinHeight);
@@ -345,6 +347,7 @@ void TForm1::LoadIsotopeList(const QString& folder) {
 
 void TForm1::OpenInputDevice(std::int32_t device) {
   buffersFlowing_ = false;
+  stalled_ = false;
   const vx::CaptureOpenResult result = capture_->Open(device);
   if (!result.ok) {
     ErrorText = result.errorText;
@@ -377,6 +380,13 @@ void TForm1::DeviceFault(quint64 ticket, const QString& text) {
   StatusBar1->showMessage(QStringLiteral("Error=") + text);
 }
 
+void TForm1::DeviceStalled(quint64 ticket, const QString& text) {
+  if (!capture_->IsCurrent(ticket)) return;
+  buffersFlowing_ = false;
+  stalled_ = true;
+  StatusBar1->showMessage(QStringLiteral("Error=") + text);
+}
+
 void TForm1::DeviceChangeRequested() {
   if (buffersFlowing_ || !FormAudio) return;
   FormAudio->DeviceChangePending = false;
@@ -391,6 +401,11 @@ void TForm1::WaveInData(quint64 ticket) {
     // The buffer is ours again; a notification whose buffer was taken back
     // (device change, closing) is dropped without a trace.
     if (!capture_->Release(ticket)) return;
+    if (stalled_) {
+      // The quiet device delivers again.
+      stalled_ = false;
+      StatusBar1->showMessage(QStringLiteral("Audio device is opened succesfully."));
+    }
 
     Cycle.SplitChannels(CaptureBuffer);
 

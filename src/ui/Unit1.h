@@ -142,6 +142,10 @@ class TForm1 : public QMainWindow {
   // The open device stopped delivering (unplugged, server gone): says so in
   // the status bar; the window stays usable and another device can be picked.
   void DeviceFault(quint64 ticket, const QString& text);
+  // The open device has gone quiet: said in the status bar, and a pick in the
+  // dialog applies at once; the next buffer, if the input comes back, says
+  // the device works again.
+  void DeviceStalled(quint64 ticket, const QString& text);
   // The input device dialog's pick. Normally the next buffer applies it; when
   // no buffer will come (the opening failed, the device refused the buffer or
   // stopped delivering) it is applied at once, so the user is never stuck.
@@ -216,6 +220,7 @@ class TForm1 : public QMainWindow {
   QString settingsFile_;
   std::unique_ptr<CaptureBridge> capture_;
   bool buffersFlowing_ = false;  // a buffer is queued on a device that delivers
+  bool stalled_ = false;         // the status bar says the device went quiet
   bool closed_ = false;
 };
 

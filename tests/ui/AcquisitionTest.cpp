@@ -266,6 +266,26 @@ class AcquisitionTest : public QObject {
     QCOMPARE(FormSettings->AudioDevice, 1);
   }
 
+  void quietDeviceIsReportedAndMayResume() {
+    UiFixture f;
+    QVERIFY(f.Start());
+    QVERIFY(f.Feed(Pulses(2, 300)));
+    f.device->Stall("The device has delivered no sound for 2 seconds.");
+    QTRY_COMPARE(Form1->StatusBar1->currentMessage(),
+                 QStringLiteral("Error=The device has delivered no sound for 2 seconds."));
+    // The buffer is still queued: when the input comes back, so does the cycle.
+    QVERIFY(f.Feed(Pulses(3, 300)));
+    QCOMPARE(Form1->StatusBar1->currentMessage(),
+             QStringLiteral("Audio device is opened succesfully."));
+    QCOMPARE(Counts().TotalPulses, 5u);
+    // While it is quiet, a pick applies at once.
+    f.device->Stall("quiet");
+    QCoreApplication::processEvents();
+    FormAudio->ComboBox1Select(1);
+    QCOMPARE(f.device->opened.back(), 1);
+    QVERIFY(f.Feed(Pulses(1, 300)));
+  }
+
   void faultOfAClosedDeviceIsIgnored() {
     UiFixture f;
     QVERIFY(f.Start());

@@ -40,3 +40,7 @@ void ScriptedCaptureDevice::Fault(const std::string& text) {
   buffer_ = {};
   sink_->CaptureFault(text);
 }
+
+void ScriptedCaptureDevice::Stall(const std::string& text) {
+  if (sink_) sink_->CaptureStalled(text);
+}

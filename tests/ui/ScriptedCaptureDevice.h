@@ -28,6 +28,8 @@ class ScriptedCaptureDevice : public vx::CaptureDevice {
   bool HasBuffer() const { return !buffer_.empty(); }
   // The open device stops delivering, as an unplugged one does.
   void Fault(const std::string& text);
+  // The open device goes quiet; its buffer stays queued.
+  void Stall(const std::string& text);
 
   std::vector<std::string> DeviceNames() const override { return names; }
   vx::CaptureOpenResult Open(std::int32_t device, vx::CaptureSink& sink) override;
