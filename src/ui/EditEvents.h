@@ -1,9 +1,8 @@
 #pragma once
 #include <QColor>
+#include <QLineEdit>
 #include <QObject>
 #include <functional>
-
-class QLineEdit;
 
 // Routes a numeric edit box's key presses and exits to its form's handlers,
 // the way the forms' edits work: the key-press handler sees each typed
@@ -35,6 +34,24 @@ class EditEvents : public QObject {
   KeyPressHandler keyPress_;
   ExitHandler exit_;
 };
+
+// Both forms have four numeric edits, Edit1 .. Edit4, each with its key-press,
+// change and exit handler; this wires all of them.
+template <typename Form>
+void InstallNumericEdits(Form* form) {
+  EditEvents::Install(
+      form->Edit1, [form](char& key) { form->Edit1KeyPress(key); }, [form] { form->Edit1Exit(); });
+  EditEvents::Install(
+      form->Edit2, [form](char& key) { form->Edit2KeyPress(key); }, [form] { form->Edit2Exit(); });
+  EditEvents::Install(
+      form->Edit3, [form](char& key) { form->Edit3KeyPress(key); }, [form] { form->Edit3Exit(); });
+  EditEvents::Install(
+      form->Edit4, [form](char& key) { form->Edit4KeyPress(key); }, [form] { form->Edit4Exit(); });
+  QObject::connect(form->Edit1, &QLineEdit::textChanged, form, [form] { form->Edit1Change(); });
+  QObject::connect(form->Edit2, &QLineEdit::textChanged, form, [form] { form->Edit2Change(); });
+  QObject::connect(form->Edit3, &QLineEdit::textChanged, form, [form] { form->Edit3Change(); });
+  QObject::connect(form->Edit4, &QLineEdit::textChanged, form, [form] { form->Edit4Change(); });
+}
 
 // The edit colours: the window colour, and yellow while the text differs from
 // the stored value.

@@ -299,18 +299,7 @@ void TForm1::BuildActivityGroup() {
   Label10 = MakeLabel(GroupBox4, QStringLiteral("cps = "), 152, 72);
   GroupBox4->hide();
 
-  EditEvents::Install(
-      Edit1, [this](char& key) { Edit1KeyPress(key); }, [this] { Edit1Exit(); });
-  EditEvents::Install(
-      Edit2, [this](char& key) { Edit2KeyPress(key); }, [this] { Edit2Exit(); });
-  EditEvents::Install(
-      Edit3, [this](char& key) { Edit3KeyPress(key); }, [this] { Edit3Exit(); });
-  EditEvents::Install(
-      Edit4, [this](char& key) { Edit4KeyPress(key); }, [this] { Edit4Exit(); });
-  connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
-  connect(Edit2, &QLineEdit::textChanged, this, [this] { Edit2Change(); });
-  connect(Edit3, &QLineEdit::textChanged, this, [this] { Edit3Change(); });
-  connect(Edit4, &QLineEdit::textChanged, this, [this] { Edit4Change(); });
+  InstallNumericEdits(this);
 }
 
 void TForm1::BuildMenu() {
