@@ -188,28 +188,26 @@ class CaptureWaiter : public vx::CaptureSink {
   void CaptureStalled(const std::string& text) override {
     std::fprintf(stderr, "velantrix-dpp: %s\n", text.c_str());
   }
-  // True when the queued buffer is full; false on a fault, after `timeout`
-  // without a buffer, or when the user asked to stop. `why` says which.
-  bool Wait(std::chrono::seconds timeout, std::string* why) {
+  enum class Outcome { Full, Stopped, Failed };
+  // Waits for the queued buffer. Failed on a fault or after `timeout` without
+  // a buffer, with the reason in `why`; Stopped when the user asked to stop.
+  Outcome Wait(std::chrono::seconds timeout, std::string* why) {
     std::unique_lock lock(mutex_);
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (!full_ && fault_.empty()) {
-      if (stopRequested) {
-        *why = "stopped";
-        return false;
-      }
+      if (stopRequested) return Outcome::Stopped;
       if (std::chrono::steady_clock::now() >= until) {
         *why = "the device delivered no sound for " + std::to_string(timeout.count()) + " seconds";
-        return false;
+        return Outcome::Failed;
       }
       wake_.wait_for(lock, std::chrono::milliseconds(100));
     }
     if (!fault_.empty()) {
       *why = fault_;
-      return false;
+      return Outcome::Failed;
     }
     full_ = false;
-    return true;
+    return Outcome::Full;
   }
 
  private:
@@ -363,7 +361,7 @@ int main(int argc, char** argv) {
   std::int64_t skipped = 0;
   std::int64_t totalFrames = 0;
   std::string inputName = opt.input;
-  std::string captureEnd;  // why a capture ended early
+  std::string captureFailure;  // why the device cut a capture short
   std::vector<std::int16_t> frames(2 * vx::kBufferFrames);
   auto process = [&](const BufferSource& next) {
     while (next(frames)) {
@@ -407,10 +405,12 @@ int main(int argc, char** argv) {
     std::int32_t captured = 0;
     process([&](std::span<std::int16_t> out) {
       if (captured == opt.seconds) return false;
-      std::string why;
-      if (!waiter.Wait(std::chrono::seconds(5), &why)) {
-        captureEnd = why;
-        return false;
+      switch (waiter.Wait(std::chrono::seconds(5), &captureFailure)) {
+        case CaptureWaiter::Outcome::Full:
+          break;
+        case CaptureWaiter::Outcome::Stopped:
+        case CaptureWaiter::Outcome::Failed:
+          return false;
       }
       std::copy(captureBuffer.begin(), captureBuffer.end(), out.begin());
       if (++captured < opt.seconds) device->Queue(captureBuffer);
@@ -418,9 +418,9 @@ int main(int argc, char** argv) {
     });
     device->Close();
     totalFrames = static_cast<std::int64_t>(captured) * vx::kBufferFrames;
-    if (!captureEnd.empty() && captureEnd != "stopped")
+    if (!captureFailure.empty())
       std::fprintf(stderr, "velantrix-dpp: capture ended after %d s: %s\n", captured,
-                   captureEnd.c_str());
+                   captureFailure.c_str());
   }
 #endif
 
@@ -476,6 +476,6 @@ int main(int argc, char** argv) {
   if (m.sync.Text.empty() || m.sync.Text.back() != '\n') std::printf("\n");
   if (opt.fit.wanted) PrintFitReport(fit, opt.fit, cycle.calibration);
   // A capture that the device cut short still wrote what it had, but is no success.
-  if (!captureEnd.empty() && captureEnd != "stopped") return kFailed;
+  if (!captureFailure.empty()) return kFailed;
   return kOk;
 }
