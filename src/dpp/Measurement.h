@@ -20,6 +20,8 @@ struct Counters {
 
 // What the sync measurement shows: the label text and the lamp colour.
 struct SyncReadout {
+  // Room for the longest text up front, so that no buffer ever allocates for it.
+  SyncReadout() { Text.reserve(32); }
   std::string Text = "Sync: ---";
   Rgb Lamp{0, 120, 215};  // the lamp starts in the highlight colour
   float SyncFrequency = 0.0f;
