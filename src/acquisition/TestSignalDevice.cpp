@@ -19,7 +19,8 @@ std::vector<std::string> TestSignalDevice::DeviceNames() const {
 CaptureOpenResult TestSignalDevice::Open(std::int32_t device, CaptureSink& sink) {
   Close();
   if (device != 0 && device != kDefaultInputDevice)
-    return {false, Format("There is no input device number %d (1 input device found).", device), {}};
+    return {
+        false, Format("There is no input device number %d (1 input device found).", device), {}};
   std::lock_guard lock(mutex_);
   sink_ = &sink;
   queued_ = {};

@@ -252,8 +252,9 @@ class AcquisitionTest : public QObject {
     if (how == "fault") {
       QVERIFY(f.Feed(Pulses(2, 300)));
       f.device->Fault("The device stopped delivering sound (unplugged or gone).");
-      QTRY_COMPARE(Form1->StatusBar1->currentMessage(),
-                   QStringLiteral("Error=The device stopped delivering sound (unplugged or gone)."));
+      QTRY_COMPARE(
+          Form1->StatusBar1->currentMessage(),
+          QStringLiteral("Error=The device stopped delivering sound (unplugged or gone)."));
       QVERIFY(!f.Feed(Silence()));
     }
     if (how == "refuse") f.device->refuseBuffers = false;
