@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -51,7 +52,8 @@ int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
 
 class PulseServer {
  public:
-  explicit PulseServer(const test::TempDir& dir) : dir_(dir) {
+  // `rate`: the sample rate of the FIFO source, as a sound card's native rate.
+  explicit PulseServer(const test::TempDir& dir, int rate = 44100) : dir_(dir) {
     std::filesystem::remove(fifo());  // the pipe source makes its FIFO itself
     std::filesystem::create_directories(dir.file("run"));
     std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
@@ -59,8 +61,8 @@ class PulseServer {
                     "load-module module-native-protocol-unix socket=" + dir.file("run/native") +
                         " auth-anonymous=1\n"
                         "load-module module-pipe-source source_name=velantrix_fifo file=" +
-                        fifo() +
-                        " format=s16le rate=44100 channels=2\n"
+                        fifo() + " format=s16le rate=" + std::to_string(rate) +
+                        " channels=2\n"
                         "set-default-source velantrix_fifo\n");
     pid_ = Spawn("XDG_RUNTIME_DIR=" + dir.file("run") + " HOME=" + dir.path().string() +
                      " exec pulseaudio -n --exit-idle-time=-1 --daemonize=no --use-pid-file=false"
@@ -109,17 +111,28 @@ class FifoPlayer {
 
  private:
   void Play(const std::string& fifo, const std::string& recording, bool repeat) {
-    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    // Non-blocking, so that a server that stops reading never keeps the test waiting.
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     if (fd < 0) return;
     std::vector<std::int16_t> chunk(2 * kSampleRate / 10);
     do {
       WavReader reader(recording);
       std::int64_t n;
       while (!stop_ && (n = reader.Read(chunk)) > 0) {
-        const auto bytes = static_cast<std::size_t>(n) * 4;
-        if (::write(fd, chunk.data(), bytes) != static_cast<ssize_t>(bytes)) {
-          ::close(fd);
-          return;  // the server let go of the FIFO
+        const char* p = reinterpret_cast<const char*>(chunk.data());
+        std::size_t left = static_cast<std::size_t>(n) * 4;
+        while (left > 0 && !stop_) {
+          const ssize_t written = ::write(fd, p, left);
+          if (written < 0 && errno == EAGAIN) {
+            std::this_thread::sleep_for(5ms);
+            continue;
+          }
+          if (written <= 0) {
+            ::close(fd);
+            return;  // the server let go of the FIFO
+          }
+          p += written;
+          left -= static_cast<std::size_t>(written);
         }
         std::this_thread::sleep_for(20ms);
       }
@@ -260,6 +273,22 @@ TEST_F(PulseCapture, VanishingDeviceOrServerEndsTheCaptureWithAMessage) {
     server_.reset();
     std::filesystem::remove_all(dir_.file("run"));
   }
+}
+
+TEST_F(PulseCapture, DeviceAtAnotherRateIsResampledAndSaysSo) {
+  // A source that runs at 48000 Hz: the server resamples it to the 44100 Hz we
+  // ask for, which changes pulse shapes, and the user is told.
+  server_.reset();
+  server_ = std::make_unique<PulseServer>(dir_, 48000);
+  const pid_t capture = StartCapture("--capture 0 --seconds 1");
+  {
+    FifoPlayer player(server_->fifo(), dir_.file("rec.wav"));
+    EXPECT_EQ(WaitFor(capture, 20s), 0) << test::ReadFile(dir_.file("capture.log"));
+  }
+  const std::string log = test::ReadFile(dir_.file("capture.log"));
+  EXPECT_NE(log.find("The device records at 48000 Hz; the sound server resamples it to 44100 Hz"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace
