@@ -89,8 +89,13 @@ class PulseServer {
   }
   std::string address() const { return "unix:" + dir_.file("run/native"); }
   std::string fifo() const { return dir_.file("fifo"); }
+  // The sound clients talk to this server and keep their files (the cookie)
+  // in the test's folder, not in the user's home.
+  std::string ClientEnvironment() const {
+    return "PULSE_SERVER=" + address() + " HOME=" + dir_.path().string() + " ";
+  }
   bool Pactl(const std::string& args) const {
-    return test::Run("pactl --server=" + address() + " " + args + " >/dev/null") == 0;
+    return test::Run(ClientEnvironment() + "pactl " + args + " >/dev/null") == 0;
   }
 
  private:
@@ -189,9 +194,9 @@ class PulseCapture : public ::testing::Test {
 
   // Starts velantrix-dpp on the server's input and waits until it records.
   pid_t StartCapture(const std::string& args) {
-    const pid_t pid = Spawn(
-        "PULSE_SERVER=" + server_->address() + " exec " + test::Tool("velantrix-dpp") + " " + args,
-        dir_.file("capture.log"));
+    const pid_t pid =
+        Spawn(server_->ClientEnvironment() + "exec " + test::Tool("velantrix-dpp") + " " + args,
+              dir_.file("capture.log"));
     const auto until = std::chrono::steady_clock::now() + 15s;
     while (test::ReadFile(dir_.file("capture.log")).find("capturing") == std::string::npos) {
       if (std::chrono::steady_clock::now() > until) {
@@ -209,10 +214,10 @@ class PulseCapture : public ::testing::Test {
 
 TEST_F(PulseCapture, CapturedSecondsMatchTheRecording) {
   std::string out;
-  ASSERT_EQ(test::Run("PULSE_SERVER=" + server_->address() + " " + test::Tool("velantrix-dpp") +
-                          " --list-devices",
-                      &out),
-            0);
+  ASSERT_EQ(
+      test::Run(server_->ClientEnvironment() + test::Tool("velantrix-dpp") + " --list-devices",
+                &out),
+      0);
   EXPECT_NE(out.find("0: Unix FIFO source"), std::string::npos) << out;
   EXPECT_NE(out.find("1: Velantrix test signal (built-in)"), std::string::npos) << out;
 
