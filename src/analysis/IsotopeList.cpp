@@ -18,7 +18,7 @@ std::vector<std::string> ParseIsotopeList(std::string_view text) {
     std::string_view line = text.substr(pos, eol - pos);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) break;
-    items.emplace_back(line);
+    if (line.front() != kIsotopeListComment) items.emplace_back(line);
     pos = next;
   }
   return items;

@@ -16,8 +16,12 @@ class IsotopeListError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The lines of the text up to, not including, the first empty line or the end.
-// A trailing carriage return is not part of a line.
+// A line that starts with this character is a comment: the list skips it, and
+// it does not end the list as an empty line does.
+inline constexpr char kIsotopeListComment = '#';
+
+// The lines of the text up to, not including, the first empty line or the end,
+// comment lines left out. A trailing carriage return is not part of a line.
 std::vector<std::string> ParseIsotopeList(std::string_view text);
 
 // Reads the list from `path` (by default the bare name, so from the current

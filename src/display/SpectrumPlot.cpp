@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "analysis/CalibrationLine.h"
 #include "common/Format.h"
 #include "display/DrawingBusyScope.h"
 
@@ -143,7 +144,16 @@ void DrawSpectrum(Surface& surface, PlotState& plot, std::span<const std::uint32
                   std::span<const std::uint32_t> mossbauerSpectrum, const SelectionState& selection,
                   std::string_view scaleCaption, const PeakModelFunction& peakModel,
                   const std::function<void()>& refreshStatistics) {
+  DrawSpectrum(surface, plot, histogram, mossbauerSpectrum, selection, scaleCaption, peakModel,
+               refreshStatistics, EnergyView{});
+}
+
+void DrawSpectrum(Surface& surface, PlotState& plot, std::span<const std::uint32_t> histogram,
+                  std::span<const std::uint32_t> mossbauerSpectrum, const SelectionState& selection,
+                  std::string_view scaleCaption, const PeakModelFunction& peakModel,
+                  const std::function<void()>& refreshStatistics, const EnergyView& energy) {
   if (plot.DrawingBusy) return;
+  const bool energyScale = EnergyScaleUsable(energy.calibration);
   Surface& s = surface;
   const bool log10Scale = IsLog10Scale(scaleCaption);
   const std::size_t n = std::min<std::size_t>(histogram.size(), plot.DisplayValues.size());
@@ -192,7 +202,11 @@ void DrawSpectrum(Surface& surface, PlotState& plot, std::span<const std::uint32
   s.SetPenColor(colors::Navy);
   s.SetPenStyle(PenStyle::Dotted);
   DrawCountGrid(s, plot, log10Scale, min, max);
-  DrawChannelGrid(s, plot);
+  if (energyScale && energy.AxisInKeV) {
+    DrawEnergyGrid(s, plot, energy.calibration);
+  } else {
+    DrawChannelGrid(s, plot);
+  }
 
   const CountAxis axis(plot, min, max);
   const bool selectionValid = selection.IsValid();
@@ -238,6 +252,10 @@ void DrawSpectrum(Surface& surface, PlotState& plot, std::span<const std::uint32
         s.LineTo(x, y);
       }
     }
+  }
+
+  if (energyScale && !energy.Markers.empty()) {
+    DrawIsotopeMarkers(s, plot, energy.calibration, energy.Markers);
   }
 
   s.TextOut(static_cast<int>(plot.PlotLeft), 4, log10Scale ? "log10(Counts)" : "Counts");

@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "display/EnergyAxis.h"
 #include "display/PlotState.h"
 #include "display/SelectionState.h"
 #include "display/Surface.h"
@@ -42,5 +43,14 @@ void DrawSpectrum(Surface& surface, PlotState& plot, std::span<const std::uint32
                   std::span<const std::uint32_t> mossbauerSpectrum, const SelectionState& selection,
                   std::string_view scaleCaption, const PeakModelFunction& peakModel,
                   const std::function<void()>& refreshStatistics);
+
+// The same plot with what the energy calibration adds: the x axis in keV when
+// `energy` asks for it, and the isotope markers over the spectrum, both only
+// while the calibration is usable for an energy scale. Otherwise identical to
+// the drawing above.
+void DrawSpectrum(Surface& surface, PlotState& plot, std::span<const std::uint32_t> histogram,
+                  std::span<const std::uint32_t> mossbauerSpectrum, const SelectionState& selection,
+                  std::string_view scaleCaption, const PeakModelFunction& peakModel,
+                  const std::function<void()>& refreshStatistics, const EnergyView& energy);
 
 }  // namespace vx

@@ -25,6 +25,9 @@ TEST(ParseIsotopeList, StopsAtTheFirstEmptyLine) {
       {"a\nb", {"a", "b"}},
       {"a\n \nb\n", {"a", " ", "b"}},  // a blank is not an empty line
       {"\na\n", {}},
+      // Comment lines are skipped and do not end the list; "#" alone is one too.
+      {"# format\n#\na\n# more\nb\n\nc\n", {"a", "b"}},
+      {"a\n #not a comment\n", {"a", " #not a comment"}},
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseIsotopeList(c.text), c.expected) << c.text;
@@ -73,8 +76,13 @@ TEST(LoadIsotopeList, ShippedListHasTheCommonLinesAndIsCopiedBesideTheTools) {
         "Co-60 1332.49 keV", "K-40 1460.82 keV", "Tl-208 2614.51 keV"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   }
-  // Nothing is cut off by an empty line inside the file.
-  EXPECT_EQ(lines.size(), static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  // Nothing is cut off by an empty line inside the file: every line is an item or a comment.
+  std::size_t comments = text.starts_with('#') ? 1 : 0;
+  for (std::size_t at = text.find("\n#"); at != std::string::npos; at = text.find("\n#", at + 1))
+    ++comments;
+  EXPECT_GT(comments, 0u);  // the format is described at the top
+  EXPECT_EQ(lines.size() + comments,
+            static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   EXPECT_EQ(test::ReadFile(test::Tool("isotopes.ini")), text);
 }
 
