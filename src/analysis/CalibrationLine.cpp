@@ -11,8 +11,7 @@ CalibrationCheck CheckCalibration(const Calibration& c) {
   if (!ChannelToEnergyUsable(c)) out.Warnings |= kChannelsTooClose;
   if (!EnergyToChannelUsable(c)) out.Warnings |= kEnergiesTooClose;
   if (ChannelToEnergyUsable(c)) {
-    const double slope =
-        (static_cast<double>(c.E2) - c.E1) / (static_cast<double>(c.ch2) - c.ch1);
+    const double slope = (static_cast<double>(c.E2) - c.E1) / (static_cast<double>(c.ch2) - c.ch1);
     out.HasLine = true;
     out.Line.KevPerChannel = slope;
     out.Line.Offset = c.E1 - slope * c.ch1;
@@ -31,8 +30,7 @@ CalibrationCheck CheckCalibration(const Calibration& c) {
         "counted.");
   }
   if (out.Warnings & kNegativeSlope) {
-    out.WarningTexts.emplace_back(
-        "The slope is negative: the energy falls as the channel rises.");
+    out.WarningTexts.emplace_back("The slope is negative: the energy falls as the channel rises.");
   }
   return out;
 }
@@ -45,8 +43,8 @@ bool EnergyScaleUsable(const Calibration& c) {
 }
 
 double ChannelOfEnergy(const Calibration& c, double energy) {
-  return c.ch1 +
-         (energy - c.E1) * (static_cast<double>(c.ch2) - c.ch1) / (static_cast<double>(c.E2) - c.E1);
+  return c.ch1 + (energy - c.E1) * (static_cast<double>(c.ch2) - c.ch1) /
+                     (static_cast<double>(c.E2) - c.E1);
 }
 
 }  // namespace vx

@@ -24,7 +24,7 @@ struct CalibrationCheck {
   bool HasLine = false;  // the reference channels are far enough apart for a line
   CalibrationLine Line;  // valid when HasLine
   unsigned Warnings = 0;
-  std::string LineText;               // the line as the dialog shows it
+  std::string LineText;                   // the line as the dialog shows it
   std::vector<std::string> WarningTexts;  // one sentence per warning, in flag order
 };
 

@@ -70,8 +70,8 @@ std::vector<IsotopeLine> IsotopeLinesOf(const std::vector<std::string>& items) {
   std::vector<IsotopeLine> out;
   for (const Nuclide& n : NuclidesOf(items)) {
     for (std::size_t k = 0; k < n.Energies.size(); ++k) {
-      out.push_back(
-          IsotopeLine{n.Name, n.Energies[k], n.EnergyTexts[k], n.Name + " " + n.EnergyTexts[k] + " keV"});
+      out.push_back(IsotopeLine{n.Name, n.Energies[k], n.EnergyTexts[k],
+                                n.Name + " " + n.EnergyTexts[k] + " keV"});
     }
   }
   std::stable_sort(out.begin(), out.end(),

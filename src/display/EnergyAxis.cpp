@@ -14,9 +14,9 @@ constexpr int kMarkerNameRows = 6;
 
 // The pixel column of a fractional channel, as the channel grid maps whole ones.
 std::int64_t ColumnOf(const PlotState& plot, double channel) {
-  return plot.PlotLeft +
-         static_cast<std::int64_t>(std::trunc(
-             channel * static_cast<double>(plot.PlotRight - plot.PlotLeft) / kSpectrumScaleChannels));
+  return plot.PlotLeft + static_cast<std::int64_t>(std::trunc(
+                             channel * static_cast<double>(plot.PlotRight - plot.PlotLeft) /
+                             kSpectrumScaleChannels));
 }
 
 bool InsideSpectrum(double channel) {
@@ -63,8 +63,8 @@ void DrawEnergyGrid(Surface& s, const PlotState& plot, const Calibration& calibr
   const std::int64_t w = plot.PlotRight - plot.PlotLeft;
   const double low = ChannelToEnergy(calibration, 0.0);
   const double high = ChannelToEnergy(calibration, kSpectrumScaleChannels);
-  const EnergyTicks ticks =
-      RoundEnergyTicks(low, high, static_cast<int>(std::max<std::int64_t>(1, w / kEnergyTickSpacing)));
+  const EnergyTicks ticks = RoundEnergyTicks(
+      low, high, static_cast<int>(std::max<std::int64_t>(1, w / kEnergyTickSpacing)));
 
   const TextSize title = s.TextExtent(kEnergyAxisTitle);
   const std::int64_t titleLeft = plot.PlotRight - title.w;

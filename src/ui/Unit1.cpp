@@ -35,6 +35,7 @@
 #include "io/SettingsFile.h"
 #include "io/TextConvert.h"
 #include "ui/Audio.h"
+#include "ui/CalibrationControl.h"
 #include "ui/CaptureBridge.h"
 #include "ui/EditEvents.h"
 #include "ui/FormControls.h"
@@ -159,6 +160,11 @@ TForm1::TForm1(const QString& settingsFile, const QString& isotopeFolder,
   for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4}) SetEditColor(edit, WindowColor());
   CheckBox5->setChecked(stored.ok);
   SetCaption(Label25, GainFactorText(static_cast<std::uint8_t>(stored.Gain & 0xFF)));
+
+  QStringList isotopeItems;
+  for (int i = 0; i < ComboBox1->count(); ++i) isotopeItems << ComboBox1->itemText(i);
+  EnergyCalibration = new CalibrationControl(*this, settingsFile_, isotopeItems);
+  EnergyCalibration->AddMenus(Clear1, MainMenu1);
 
   OpenInputDevice(stored.AudioDevice);
 }
@@ -430,6 +436,7 @@ void TForm1::WaveInData(quint64 ticket) {
       DrawSpectrum();
   }
   Cycle.AdvanceTime();
+  emit BufferHandled();
 }
 
 void TForm1::RunPeakFit() {
@@ -473,11 +480,12 @@ void TForm1::DrawSpectrum() {
   DrawInto(PaintBox2, PlotBitmap, [this](vx::Surface& s) {
     vx::PeakModelFunction model;
     if (Fit.Seeded()) model = [this](double c) { return Fit.PeakModel(c); };
-    vx::DrawSpectrum(s, Plot,
-                     std::span<const std::uint32_t>(Cycle.measurement.SpectrumHistogram(),
-                                                    vx::kSpectrumChannels),
-                     Cycle.measurement.MossbauerSpectrum, Selection, Button5->text().toStdString(),
-                     model, [this] { RefreshStatistics(); });
+    vx::DrawSpectrum(
+        s, Plot,
+        std::span<const std::uint32_t>(Cycle.measurement.SpectrumHistogram(),
+                                       vx::kSpectrumChannels),
+        Cycle.measurement.MossbauerSpectrum, Selection, Button5->text().toStdString(), model,
+        [this] { RefreshStatistics(); }, EnergyCalibration->PlotView());
   });
 }
 

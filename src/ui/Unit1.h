@@ -17,6 +17,7 @@
 #include "display/Surface.h"
 
 class CaptureBridge;
+class CalibrationControl;
 class PaintBox;
 class QAction;
 class QCheckBox;
@@ -132,6 +133,9 @@ class TForm1 : public QMainWindow {
 
   CaptureBridge& Capture() { return *capture_; }
 
+  // Settings > "Energy calibration..." and the View menu; owned by the window.
+  CalibrationControl* EnergyCalibration = nullptr;
+
   // The device.
   void OpenInputDevice(std::int32_t device);
   void QueueCaptureBuffer();
@@ -191,6 +195,8 @@ class TForm1 : public QMainWindow {
  signals:
   // The window has closed: the device is closed and the settings are written.
   void Closed();
+  // WaveInData has handled a buffer (the fit refined, the plot drawn).
+  void BufferHandled();
 
  protected:
   bool event(QEvent* event) override;

@@ -38,8 +38,8 @@ TEST(CheckCalibration, LineAndWarningsOfTwoPoints) {
       EXPECT_TRUE(Near(got.Line.Offset, k.offset, 1e-2));
       // The line is the one the readouts convert with.
       for (double x : {0.0, 350.0, 1024.0}) {
-        EXPECT_TRUE(Near(got.Line.Offset + got.Line.KevPerChannel * x, ChannelToEnergy(k.c, x),
-                         1e-6));
+        EXPECT_TRUE(
+            Near(got.Line.Offset + got.Line.KevPerChannel * x, ChannelToEnergy(k.c, x), 1e-6));
       }
     }
   }
@@ -62,12 +62,11 @@ TEST(EnergyScaleUsable, NeedsTheFlagALineAndARisingEnergy) {
     bool usable;
   };
   const Case cases[] = {
-      {{100, 100, 600, 600, true}, true},
-      {{100, 100, 600, 600, false}, false},     // not in force
-      {{100, 100, 100.5f, 600, true}, false},   // channels coincide
-      {{100, 600, 600, 100, true}, false},      // falling
-      {{100, 100, 600, 100, true}, false},      // flat
-      {{100, 100, 600, 100.5f, true}, true},    // rising, if only by half a keV
+      {{100, 100, 600, 600, true}, true},     {{100, 100, 600, 600, false}, false},  // not in force
+      {{100, 100, 100.5f, 600, true}, false},  // channels coincide
+      {{100, 600, 600, 100, true}, false},     // falling
+      {{100, 100, 600, 100, true}, false},     // flat
+      {{100, 100, 600, 100.5f, true}, true},   // rising, if only by half a keV
   };
   for (const Case& k : cases) {
     EXPECT_EQ(EnergyScaleUsable(k.c), k.usable)

@@ -87,9 +87,9 @@ bool SameCalls(const RecordingSurface& a, const RecordingSurface& b) {
   const auto& y = b.Calls();
   if (x.size() != y.size()) return false;
   for (std::size_t i = 0; i < x.size(); ++i) {
-    if (x[i].kind != y[i].kind || x[i].x0 != y[i].x0 || x[i].y0 != y[i].y0 ||
-        x[i].x1 != y[i].x1 || x[i].y1 != y[i].y1 || x[i].text != y[i].text ||
-        !(x[i].pen == y[i].pen) || x[i].penStyle != y[i].penStyle)
+    if (x[i].kind != y[i].kind || x[i].x0 != y[i].x0 || x[i].y0 != y[i].y0 || x[i].x1 != y[i].x1 ||
+        x[i].y1 != y[i].y1 || x[i].text != y[i].text || !(x[i].pen == y[i].pen) ||
+        x[i].penStyle != y[i].penStyle)
       return false;
   }
   return true;

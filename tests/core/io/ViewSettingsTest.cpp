@@ -22,7 +22,8 @@ TEST(ViewSettings, ReadDefaultsAndNames) {
   const Case cases[] = {
       {"", false, {}},
       {"[View]\nEnergyAxis=1\n", true, {}},
-      {"[view]\nenergyaxis=2\nIsotopeLines=Cs-137, Co-60 ,,Ra-226\n", true,
+      {"[view]\nenergyaxis=2\nIsotopeLines=Cs-137, Co-60 ,,Ra-226\n",
+       true,
        {"Cs-137", "Co-60", "Ra-226"}},
       {"[View]\nEnergyAxis=yes\nIsotopeLines=\n", false, {}},
   };
