@@ -11,6 +11,7 @@
 #include "io/ViewSettings.h"
 #include "ui/IsotopeLinesDialog.h"
 #include "ui/MessageBoxes.h"
+#include "ui/PaintBox.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -63,7 +64,10 @@ CalibrationControl::CalibrationControl(TForm1& form, const QString& settingsFile
   IsotopeLinesAction = new QAction(QStringLiteral("Isotope lines..."), this);
   connect(IsotopeLinesAction, &QAction::triggered, this, &CalibrationControl::OpenIsotopeLines);
 
-  connect(&form, &TForm1::BufferHandled, this, &CalibrationControl::BufferHandled);
+  connect(&form, &TForm1::BufferHandled, this, &CalibrationControl::FitMayHaveChanged);
+  // A press on the plot starts a new selection: no fit stands until the new
+  // one has been refined. The window handles the press first (its connection is older).
+  connect(form.PaintBox2, &PaintBox::MouseDown, this, &CalibrationControl::FitMayHaveChanged);
 }
 
 void CalibrationControl::AddMenus(QMenu* settings, QMenuBar* bar) {
@@ -92,7 +96,6 @@ std::optional<FittedCentre> CalibrationControl::FitStanding() const {
   // A result of an earlier fit: this seed has not been refined yet.
   if (centre != form_.Fit.Parameters().PeakCentre) return {};
   if (!std::isfinite(centre) || !std::isfinite(r.errors[3])) return {};
-  if (centre < Selection.SelectionBegin || centre > Selection.SelectionEnd) return {};
   return FittedCentre{centre, r.errors[3]};
 }
 
@@ -114,7 +117,7 @@ void CalibrationControl::Apply(const vx::Calibration& c) {
   }
 }
 
-void CalibrationControl::BufferHandled() {
+void CalibrationControl::FitMayHaveChanged() {
   if (Dialog->isVisible()) Dialog->RefreshFit();
 }
 

@@ -45,11 +45,13 @@ class CalibrationControl : public QObject {
   void Apply(const vx::Calibration& c);
 
   // The fit standing on the plot: seeded from a valid selection that is not
-  // being dragged, refined since, its centre inside the selection.
+  // being dragged, and refined since (the fit keeps its centre inside the
+  // selection).
   std::optional<FittedCentre> FitStanding() const;
 
-  // The main window has handled a buffer: the dialog's fit buttons follow the fit.
-  void BufferHandled();
+  // The main window has handled a buffer or a press on the plot: the
+  // dialog's fit buttons follow the fit.
+  void FitMayHaveChanged();
 
   QAction* CalibrationAction;
   QMenu* ViewMenu = nullptr;

@@ -167,6 +167,12 @@ class CalibrationWindowTest : public QObject {
     // Point 2: the upper line, its energy typed (a point types a comma).
     Drag(ColumnOf(600), ColumnOf(725));
     QVERIFY(f.Feed(source.Next()));
+    // A narrower selection over the same peak: the result standing is the
+    // previous fit's until this one has been refined.
+    Drag(ColumnOf(630), ColumnOf(720));
+    QVERIFY(!Dialog().UseFit2->isEnabled());
+    QVERIFY(f.Feed(source.Next()));
+    QVERIFY(Dialog().UseFit2->isEnabled());
     QTest::mouseClick(Dialog().UseFit2, Qt::LeftButton);
     // The detector's heights of this pulse shape read a little high; the
     // calibration is what takes care of that.
