@@ -419,6 +419,9 @@ void TForm1::WaveInData(quint64 ticket) {
       SetCaption(Label27, Text(Cycle.measurement.sync.Text));
       SetPanelColor(Panel2, ToColor(Cycle.measurement.sync.Lamp));
     }
+    // Counted before the drawing: the labels divide by the time of the buffers
+    // whose pulses they show.
+    Cycle.AdvanceTime();
 
     const bool monitor =
         (FormSettings && FormSettings->isVisible()) || (FormAudio && FormAudio->isVisible());
@@ -428,8 +431,10 @@ void TForm1::WaveInData(quint64 ticket) {
       DrawMonitor();
     else
       DrawSpectrum();
+  } else {
+    // Captured while the device closes, never detected: no second of TotalTime.
+    Cycle.AdvanceTime();
   }
-  Cycle.AdvanceTime();
 }
 
 void TForm1::RunPeakFit() {
