@@ -1,5 +1,7 @@
 #include "analysis/Calibration.h"
 
+#include <cmath>
+
 namespace vx {
 
 bool ChannelToEnergyUsable(const Calibration& c) {
@@ -16,8 +18,11 @@ bool EnergyToChannelUsable(const Calibration& c) {
   return static_cast<std::int64_t>(static_cast<double>(c.E2) - c.E1) != 0;
 }
 
-std::int32_t EnergyToChannel(const Calibration& c, float energy) {
-  double v = (static_cast<double>(c.ch2) - c.ch1) * energy / (static_cast<double>(c.E2) - c.E1);
+std::optional<std::int32_t> EnergyToChannel(const Calibration& c, float energy) {
+  const double v = c.ch1 + (static_cast<double>(energy) - c.E1) *
+                               (static_cast<double>(c.ch2) - c.ch1) /
+                               (static_cast<double>(c.E2) - c.E1);
+  if (std::isnan(v)) return std::nullopt;
   // Truncation toward zero; saturate far outside the 32-bit range.
   if (v >= 2147483647.0) return INT32_MAX;
   if (v <= -2147483648.0) return INT32_MIN;
