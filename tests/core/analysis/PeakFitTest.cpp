@@ -228,6 +228,37 @@ TEST(PeakFit, WidthBelowOneIsRaisedInTheParametersAndKept) {
   }
 }
 
+TEST(PeakFit, TrialWidthBelowOneDoesNotPullTheDampedStepAway) {
+  // A narrow peak (FWHM 2) seeded so that the full Newton step takes the width
+  // below 1: the trial points are evaluated at width 1, yet every parameter,
+  // the width included, ends at p - delta / 2^n with one n for all five.
+  const auto h = HistogramOf({0.0, 10.0, 500.0, 300.0, 2.0}, 0, 600);
+  struct Case {
+    Peak seed;
+    int halvings;
+  };
+  const Case cases[] = {
+      {{0, 0, 50, 296, 2}, 1},
+      {{0, 50, 200, 296, 1.5}, 3},
+      {{0, 10, 500, 298, 1.5}, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "seed width " << c.seed.fwhm << " centre " << c.seed.centre);
+    PeakFit fit;
+    Seed(fit, c.seed, h, 295, 305);  // a width limit of 1: only the damped step moves it
+    const FitParameters p = fit.Parameters();
+    fit.RefineFit();
+    const FitResult& r = fit.Result();
+    ASSERT_LT(p.PeakFwhm - r.step[4], 1.0) << "the first trial width is not below 1";
+    for (int k = 0; k < FitParameters::kCount; ++k) {
+      const double expected = p[k] - std::ldexp(r.step[k], -c.halvings);
+      EXPECT_TRUE(Near(r.parameters[k], expected, 1e-9 * (std::fabs(p[k]) + std::fabs(r.step[k]))))
+          << "parameter " << k;
+    }
+    EXPECT_GE(r.parameters.PeakFwhm, 1.0);
+  }
+}
+
 TEST(PeakFit, Xi2WeighsEachChannelByItsCount) {
   std::vector<std::uint32_t> h(kHistogramSize, 0);
   PeakFit fit;
