@@ -4,9 +4,18 @@
 
 namespace vx {
 
+namespace {
+
+// |trunc(a - b)| >= 1 without converting to an integer: the difference of two
+// floats may lie far beyond any integer type, and NaN is never usable.
+bool AtLeastOneApart(float a, float b) {
+  return std::fabs(static_cast<double>(a) - b) >= 1.0;
+}
+
+}  // namespace
+
 bool ChannelToEnergyUsable(const Calibration& c) {
-  // |trunc(ch1 - ch2)| >= 1; the float difference is truncated toward zero.
-  return static_cast<std::int64_t>(static_cast<double>(c.ch1) - c.ch2) != 0;
+  return AtLeastOneApart(c.ch1, c.ch2);
 }
 
 double ChannelToEnergy(const Calibration& c, double x) {
@@ -15,7 +24,7 @@ double ChannelToEnergy(const Calibration& c, double x) {
 }
 
 bool EnergyToChannelUsable(const Calibration& c) {
-  return static_cast<std::int64_t>(static_cast<double>(c.E2) - c.E1) != 0;
+  return AtLeastOneApart(c.E2, c.E1);
 }
 
 std::optional<std::int32_t> EnergyToChannel(const Calibration& c, float energy) {

@@ -1,4 +1,5 @@
 // velantrix-gen: writes a synthetic detector recording (44100 Hz, 16-bit).
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,7 +96,11 @@ int main(int argc, char** argv) {
     } else if (a == "--dip") {
       config.dipDepth = Number(a, value());
     } else if (a == "--seed") {
-      config.seed = static_cast<std::uint64_t>(Number(a, value()));
+      const double seed = Number(a, value());
+      // Whole and inside 64 bits, or the conversion below has no defined result.
+      if (!(seed >= 0.0 && seed < 0x1p64 && seed == std::floor(seed)))
+        Usage("--seed must be a whole number from 0 up");
+      config.seed = static_cast<std::uint64_t>(seed);
     } else if (a == "--mono") {
       mono = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -109,8 +114,9 @@ int main(int argc, char** argv) {
   if (out.empty()) Usage("no output file");
   if (!(seconds > 0.0) || seconds > 86400.0) Usage("--seconds must be above 0 and at most 86400");
   if (config.rate < 0.0 || config.rate > 44100.0) Usage("--rate must be 0 .. 44100");
-  if (!(config.riseSamples >= 1.0) || !(config.decaySamples >= 1.0))
-    Usage("--rise and --decay must be at least 1");
+  if (!(config.riseSamples >= 1.0 && config.riseSamples <= 44100.0) ||
+      !(config.decaySamples >= 1.0 && config.decaySamples <= 44100.0))
+    Usage("--rise and --decay must be 1 .. 44100");
   if (config.syncHz < 0.0 || config.syncHz > 1000.0) Usage("--sync must be 0 .. 1000");
   if (!lines.empty()) config.lines = lines;
 

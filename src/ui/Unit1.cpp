@@ -605,7 +605,7 @@ void BoundChange(QLineEdit* edit, float bound) {
   SetEditColor(edit, static_cast<float>(*v) != bound ? ChangedColor() : WindowColor());
 }
 void RateChange(QLineEdit* edit, float value) {
-  const auto v = vx::ParseFloat(edit->text().toStdString(), kDecimalSeparator);
+  const auto v = vx::ParseFloatInSingleRange(edit->text().toStdString(), kDecimalSeparator);
   if (!v) return;
   SetEditColor(edit, *v != static_cast<double>(value) ? ChangedColor() : WindowColor());
 }
@@ -637,7 +637,7 @@ void TForm1::BoundExit(QLineEdit* edit, float& bound) {
 }
 
 void TForm1::RateExit(QLineEdit* edit, float& value) {
-  const auto v = vx::ParseFloat(edit->text().toStdString(), kDecimalSeparator);
+  const auto v = vx::ParseFloatInSingleRange(edit->text().toStdString(), kDecimalSeparator);
   if (!v) return;
   value = static_cast<float>(*v);
   edit->setText(FloatText(value));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "analysis/Calibration.h"
 #include "io/IniFile.h"
 #include "io/SettingsFile.h"
@@ -50,6 +52,8 @@ TEST(Calibration, EnergyToChannelFollowsTheCalibrationLine) {
     ASSERT_TRUE(EnergyToChannelUsable(k.c));
     EXPECT_EQ(EnergyToChannel(k.c, k.energy), k.channel);
   }
+  // A channel that is not a number selects nothing.
+  EXPECT_EQ(EnergyToChannel({0, 0, 1000, 1, true}, NAN), std::nullopt);
   // The inverse of ChannelToEnergy, up to the truncation.
   const Calibration c = FromSettingsText("[Calibration]\nch1=100\nE1=0\nch2=600\nE2=1000\nok=1\n");
   EXPECT_TRUE(Near(ChannelToEnergy(c, 350.0), 500.0, 1e-9));
@@ -67,6 +71,9 @@ TEST(Calibration, UsabilityTruncatesTheDifferences) {
       {{100, 0, 101.0f, 1.0f, true}, true, true},
       {{100, 5, 99.0f, 4.0f, true}, true, true},  // reversed points count as well
       {{100, 0, 600, 1000, false}, true, true},   // usable without the flag
+      // Differences beyond every integer type, and not a number.
+      {{-3e38f, -3e38f, 3e38f, 3e38f, true}, true, true},
+      {{NAN, NAN, 1, 1, true}, false, false},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(ChannelToEnergyUsable(k.c), k.channelToEnergy) << k.c.ch1 << " " << k.c.ch2;
