@@ -259,6 +259,49 @@ TEST(PeakFit, TrialWidthBelowOneDoesNotPullTheDampedStepAway) {
   }
 }
 
+TEST(PeakFit, LiveFitOnTheBuiltInTestSignalFollowsItsStep) {
+  // The built-in test signal's X-ray line, selected after five seconds and
+  // refined once per buffer as the program does. Two seconds later a Newton
+  // step takes the trial width below 1; raising it in the parameters used to
+  // push the width the wrong way (13.5 to 32.5 channels, xi_2 3.4 to 6.7).
+  TestSignalGenerator generator(TestSignalConfig::CesiumLike());
+  AcquisitionCycle cycle;
+  PeakFit fit;
+  const int b = 20, e = 45;
+  const double lowest = std::max(1.0, 0.1 * (e - b));
+  std::vector<std::int16_t> frames(2 * kBufferFrames);
+  int trialsBelowOne = 0;
+  for (int second = 0; second < 12; ++second) {
+    generator.Fill(frames);
+    cycle.ProcessBuffer(frames, [&] {
+      if (!fit.Seeded()) return;
+      const FitParameters p = fit.Parameters();
+      fit.RefineFit();
+      const FitResult& r = fit.Result();
+      if (p.PeakFwhm - r.step[4] >= 1.0) return;
+      ++trialsBelowOne;
+      SCOPED_TRACE(testing::Message() << "second " << second);
+      // The background has no limits: it gives n; the width went the same way.
+      int n = 0;
+      for (int halvings = 1; halvings <= 16 && n == 0; ++halvings) {
+        const double moved = p.BackgroundIntercept - r.parameters.BackgroundIntercept;
+        if (Near(moved, std::ldexp(r.step[1], -halvings), 1e-9 * (1.0 + std::fabs(r.step[1]))))
+          n = halvings;
+      }
+      ASSERT_NE(n, 0);
+      const double width = std::max(lowest, p.PeakFwhm - std::ldexp(r.step[4], -n));
+      EXPECT_TRUE(Near(r.parameters.PeakFwhm, width, 1e-9 * (1.0 + std::fabs(r.step[4]))));
+    });
+    cycle.AdvanceTime();
+    if (second == 5) {
+      const PeakEstimate est = EstimatePeak(cycle.measurement.SpectrumHistogram(), b, e);
+      fit.SeedFit(est.slope, est.intercept, est.amplitude, est.centre, est.fwhm,
+                  cycle.measurement.SpectrumHistogram(), b, e);
+    }
+  }
+  EXPECT_GE(trialsBelowOne, 1);
+}
+
 TEST(PeakFit, Xi2WeighsEachChannelByItsCount) {
   std::vector<std::uint32_t> h(kHistogramSize, 0);
   PeakFit fit;
