@@ -22,12 +22,12 @@ const char* kUsage =
     "  --compton EDGE:W     continuum up to EDGE with weight W (0:0 for none)\n"
     "  --noise RMS          Gaussian noise in sample steps (default 0.5)\n"
     "  --baseline B         baseline offset (default 0)\n"
-    "  --rise N             pulse front in samples (default 10)\n"
-    "  --decay N            tail time constant in samples (default 40)\n"
+    "  --rise N             pulse front in samples, 1 .. 44100 (default 10)\n"
+    "  --decay N            tail time constant in samples, 1 .. 44100 (default 40)\n"
     "  --sync HZ            Mossbauer sync frequency, 0 for none (default 10)\n"
     "  --sync-amplitude A   depth of the sync pulses (default 8000)\n"
     "  --dip D              Mossbauer dip depth 0..1 (default 0.3)\n"
-    "  --seed N             random seed (default 1)\n"
+    "  --seed N             random seed, a whole number from 0 up (default 1)\n"
     "  --mono               write one channel instead of two\n";
 
 [[noreturn]] void Usage(const std::string& why) {
