@@ -21,10 +21,10 @@ void AcquisitionCycle::LowPass() {
 void AcquisitionCycle::Detect() {
   if (!Running) return;
   DetectPulses(InputSignal, measurement, settings, calibration, activity, work_);
+  measurement.counters.TotalTime += 1.0f;
 }
 
 void AcquisitionCycle::AdvanceTime() {
-  measurement.counters.TotalTime += 1.0f;
   measurement.counters.LastSecTime += 1.0f;
 }
 

@@ -26,9 +26,12 @@ class AcquisitionCycle {
   // Steps 5 and 6: the filter runs every buffer, its output replaces
   // InputSignal from sample 1 on while the filter is switched on.
   void LowPass();
-  // Step 8: pulse detection, only while Running.
+  // Step 8: pulse detection, only while Running. A detected buffer adds its
+  // second to TotalTime together with its pulses: TotalTime is counted time,
+  // so paused seconds never dilute a rate or an activity.
   void Detect();
-  // Step 11: one more second of capture.
+  // One more second of capture for the last-second rate: LastSecTime grows for
+  // every delivered buffer, detected or not (paused seconds show 0 pulses).
   void AdvanceTime();
   // The clear command.
   void Clear() { measurement.Clear(); }

@@ -138,6 +138,8 @@ void TestSignalGenerator::Render(std::size_t frames) {
 
 namespace {
 std::int16_t ToSample(double v) {
+  // Extreme settings can sum infinities of both signs; that sample is silent.
+  if (std::isnan(v)) return 0;
   const double r = std::nearbyint(v);
   return static_cast<std::int16_t>(std::clamp(r, -32768.0, 32767.0));
 }

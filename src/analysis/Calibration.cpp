@@ -1,10 +1,21 @@
 #include "analysis/Calibration.h"
 
+#include <cmath>
+
 namespace vx {
 
+namespace {
+
+// |trunc(a - b)| >= 1 without converting to an integer: the difference of two
+// floats may lie far beyond any integer type, and NaN is never usable.
+bool AtLeastOneApart(float a, float b) {
+  return std::fabs(static_cast<double>(a) - b) >= 1.0;
+}
+
+}  // namespace
+
 bool ChannelToEnergyUsable(const Calibration& c) {
-  // |trunc(ch1 - ch2)| >= 1; the float difference is truncated toward zero.
-  return static_cast<std::int64_t>(static_cast<double>(c.ch1) - c.ch2) != 0;
+  return AtLeastOneApart(c.ch1, c.ch2);
 }
 
 double ChannelToEnergy(const Calibration& c, double x) {
@@ -13,11 +24,14 @@ double ChannelToEnergy(const Calibration& c, double x) {
 }
 
 bool EnergyToChannelUsable(const Calibration& c) {
-  return static_cast<std::int64_t>(static_cast<double>(c.E2) - c.E1) != 0;
+  return AtLeastOneApart(c.E2, c.E1);
 }
 
-std::int32_t EnergyToChannel(const Calibration& c, float energy) {
-  double v = (static_cast<double>(c.ch2) - c.ch1) * energy / (static_cast<double>(c.E2) - c.E1);
+std::optional<std::int32_t> EnergyToChannel(const Calibration& c, float energy) {
+  const double v = c.ch1 + (static_cast<double>(energy) - c.E1) *
+                               (static_cast<double>(c.ch2) - c.ch1) /
+                               (static_cast<double>(c.E2) - c.E1);
+  if (std::isnan(v)) return std::nullopt;
   // Truncation toward zero; saturate far outside the 32-bit range.
   if (v >= 2147483647.0) return INT32_MAX;
   if (v <= -2147483648.0) return INT32_MIN;

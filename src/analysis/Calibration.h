@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 
 namespace vx {
 
@@ -17,9 +18,13 @@ bool ChannelToEnergyUsable(const Calibration& c);
 // E1 + (x - ch1) * (E2 - E1) / (ch2 - ch1). Only meaningful when usable.
 double ChannelToEnergy(const Calibration& c, double x);
 
-// keV to channel has no offset term: trunc((ch2 - ch1) * energy / (E2 - E1)).
-// Usable only while the reference energies are at least 1 keV apart.
+// keV to channel, the inverse of ChannelToEnergy truncated toward zero:
+// trunc(ch1 + (energy - E1) * (ch2 - ch1) / (E2 - E1)), in double, the
+// multiplication first. Usable only while the reference energies are at least
+// 1 keV apart. A channel beyond the 32-bit range is the nearest end of it (it
+// lies beyond every channel either way); nothing when the result is not a
+// number.
 bool EnergyToChannelUsable(const Calibration& c);
-std::int32_t EnergyToChannel(const Calibration& c, float energy);
+std::optional<std::int32_t> EnergyToChannel(const Calibration& c, float energy);
 
 }  // namespace vx

@@ -81,8 +81,12 @@ void PeakFit::SeedFit(double slope, double intercept, double amplitude, double c
 }
 
 double PeakFit::PeakModel(double x) {
-  if (params_.PeakFwhm < 1.0) params_.PeakFwhm = 1.0;
-  double u = (x - params_.PeakCentre) / params_.PeakFwhm;
+  double width = params_.PeakFwhm;
+  if (width < 1.0) {
+    width = 1.0;
+    if (!trialPoint_) params_.PeakFwhm = 1.0;
+  }
+  double u = (x - params_.PeakCentre) / width;
   if (u < -10.0) u = -10.0;
   if (u > 10.0) u = 10.0;
   return params_.PeakAmplitude * std::exp(-4.0 * std::numbers::ln2 * u * u) +
@@ -105,6 +109,16 @@ double PeakFit::FitXi2() {
 double PeakFit::CheckedXi2() {
   ++evaluations_;
   return Checked(FitXi2());
+}
+
+// A trial width below 1 is evaluated at 1 but not stored: raising it would
+// shift every later trial point of the damped step away from p.
+double PeakFit::TrialXi2() {
+  trialPoint_ = true;
+  const double c = FitXi2();
+  trialPoint_ = false;
+  ++evaluations_;
+  return Checked(c);
 }
 
 // D_k F on the live parameters: +h/2, F, -h, F, +h/2. A fault inside F leaves
@@ -165,9 +179,9 @@ const FitResult& PeakFit::RefineFit() {
   if (c0 <= kXi2TooHighToMove) {
     for (int k = 0; k < kN; ++k) params_[k] = Checked(params_[k] - delta[k]);
     // Back off by halves until the trial point is no worse than the start;
-    // the parameters always end at half of the last step tried.
+    // the parameters always end at half of the last step tried, p - delta / 2^n.
     for (int pass = 0; pass < kMaxHalvings; ++pass) {
-      const double c = CheckedXi2();
+      const double c = TrialXi2();
       for (int k = 0; k < kN; ++k) {
         delta[k] /= 2.0;
         params_[k] = Checked(params_[k] + delta[k]);

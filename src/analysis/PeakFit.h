@@ -66,7 +66,9 @@ class PeakFit {
   // Applies the width rule of PeakModel. Not finite after an overflow. 0 while unseeded.
   double FitXi2();
   // The model at channel x. A width below 1 is raised to 1 in the parameters
-  // themselves, and stays so.
+  // themselves, and stays so; only the trial points of RefineFit's damped step
+  // are evaluated at width 1 and keep their own width, so that its halvings
+  // walk back toward the starting point.
   double PeakModel(double x);
 
   // One refinement over the seeded range: gradient, Hessian, its inverse, the
@@ -84,6 +86,7 @@ class PeakFit {
 
  private:
   double CheckedXi2();
+  double TrialXi2();
   template <typename F>
   double CentralDifference(int k, F&& f);
   void ApplyLimits();
@@ -101,6 +104,7 @@ class PeakFit {
   FitMatrix X_{};
   FitResult result_;
   int evaluations_ = 0;
+  bool trialPoint_ = false;  // set during the damped step's evaluations only
 };
 
 }  // namespace vx

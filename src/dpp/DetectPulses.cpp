@@ -1,6 +1,7 @@
 #include "dpp/DetectPulses.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace vx {
 
@@ -73,10 +74,13 @@ void DetectPulses(std::span<const std::int16_t> x, Measurement& m, const DppSett
   std::uint32_t* histogram = m.SpectrumHistogram();
   Counters& counters = m.counters;
 
-  // The activity window in channels; without a usable ratio no pulse counts in it.
-  const bool windowUsable = EnergyToChannelUsable(calibration);
-  const std::int32_t windowLow = windowUsable ? EnergyToChannel(calibration, activity.Emin) : 0;
-  const std::int32_t windowHigh = windowUsable ? EnergyToChannel(calibration, activity.Emax) : -1;
+  // The activity window in channels; without a usable conversion no pulse counts in it.
+  std::optional<std::int32_t> windowLow, windowHigh;
+  if (EnergyToChannelUsable(calibration)) {
+    windowLow = EnergyToChannel(calibration, activity.Emin);
+    windowHigh = EnergyToChannel(calibration, activity.Emax);
+  }
+  const bool windowUsable = windowLow && windowHigh;
 
   const std::int32_t minRise = s.MinPulseDuration;
   const std::int32_t maxRise = s.MaxPulseDuration;
@@ -129,7 +133,8 @@ void DetectPulses(std::span<const std::int16_t> x, Measurement& m, const DppSett
       syncedPulses[synced].time = static_cast<float>(vertex + (i - latestEdge));
     }
 
-    if (windowUsable && windowLow <= height && height <= windowHigh) counters.WindowCounts += 1.0f;
+    if (windowUsable && *windowLow <= height && height <= *windowHigh)
+      counters.WindowCounts += 1.0f;
 
     ++counters.TotalPulses;
     ++counters.LastSecPulses;

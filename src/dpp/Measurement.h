@@ -14,8 +14,8 @@ struct Counters {
   std::uint32_t TotalPulses = 0;
   std::uint32_t LastSecPulses = 0;
   float WindowCounts = 0.0f;
-  float TotalTime = 0.0f;    // seconds, one per delivered buffer
-  float LastSecTime = 0.0f;  // seconds since the last-second rate was shown
+  float TotalTime = 0.0f;    // seconds, one per detected buffer
+  float LastSecTime = 0.0f;  // delivered seconds since the last-second rate was shown
 };
 
 // What the sync measurement shows: the label text and the lamp colour.

@@ -123,7 +123,7 @@ bool IniFile::ReadFlag(std::string_view section, std::string_view key, bool def)
 float IniFile::ReadFloat(std::string_view section, std::string_view key, float def) const {
   auto text = ReadString(section, key);
   if (!text) return def;
-  auto v = ParseFloat(*text);
+  auto v = ParseFloatInSingleRange(*text);
   if (!v) return def;
   return static_cast<float>(*v);
 }

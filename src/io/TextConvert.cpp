@@ -102,6 +102,15 @@ std::optional<double> ParseFloat(std::string_view text, char separator) {
   return v;
 }
 
+std::optional<double> ParseFloatInSingleRange(std::string_view text, char separator) {
+  // Below the largest float plus half of its last step a double rounds to a
+  // finite float; from there on it rounds to infinity.
+  constexpr double kSingleOverflow = 0x1p128 - 0x1p103;
+  const std::optional<double> v = ParseFloat(text, separator);
+  if (!v || !(std::fabs(*v) < kSingleOverflow)) return std::nullopt;
+  return v;
+}
+
 std::string FloatToText(double value, char separator) {
   // Values come from parsed text or from float fields; a non-finite one has no
   // text form that reads back, so it is written as the default 0.

@@ -15,6 +15,11 @@ std::optional<std::int32_t> ParseInteger(std::string_view text);
 // separator is `separator` ('.' in the settings file). No "inf"/"nan".
 std::optional<double> ParseFloat(std::string_view text, char separator = '.');
 
+// ParseFloat for a value that is kept in single precision: a text whose value
+// does not stay finite when rounded to a float (beyond about 3.4E38) does not
+// convert. The result is the double-precision value, safe to round to a float.
+std::optional<double> ParseFloatInSingleRange(std::string_view text, char separator = '.');
+
 // General format with up to 15 significant digits, trailing zeros removed,
 // scientific below 0.00001 or above 15 integer digits: 0 -> "0", 2.5 -> "2.5",
 // 661.7f -> "661.700012207031", 1e-6 -> "1E-6".

@@ -1,4 +1,5 @@
 // velantrix-gen: writes a synthetic detector recording (44100 Hz, 16-bit).
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,12 +22,12 @@ const char* kUsage =
     "  --compton EDGE:W     continuum up to EDGE with weight W (0:0 for none)\n"
     "  --noise RMS          Gaussian noise in sample steps (default 0.5)\n"
     "  --baseline B         baseline offset (default 0)\n"
-    "  --rise N             pulse front in samples (default 10)\n"
-    "  --decay N            tail time constant in samples (default 40)\n"
+    "  --rise N             pulse front in samples, 1 .. 44100 (default 10)\n"
+    "  --decay N            tail time constant in samples, 1 .. 44100 (default 40)\n"
     "  --sync HZ            Mossbauer sync frequency, 0 for none (default 10)\n"
     "  --sync-amplitude A   depth of the sync pulses (default 8000)\n"
     "  --dip D              Mossbauer dip depth 0..1 (default 0.3)\n"
-    "  --seed N             random seed (default 1)\n"
+    "  --seed N             random seed, a whole number from 0 up (default 1)\n"
     "  --mono               write one channel instead of two\n";
 
 [[noreturn]] void Usage(const std::string& why) {
@@ -95,7 +96,11 @@ int main(int argc, char** argv) {
     } else if (a == "--dip") {
       config.dipDepth = Number(a, value());
     } else if (a == "--seed") {
-      config.seed = static_cast<std::uint64_t>(Number(a, value()));
+      const double seed = Number(a, value());
+      // Whole and inside 64 bits, or the conversion below has no defined result.
+      if (!(seed >= 0.0 && seed < 0x1p64 && seed == std::floor(seed)))
+        Usage("--seed must be a whole number from 0 up");
+      config.seed = static_cast<std::uint64_t>(seed);
     } else if (a == "--mono") {
       mono = true;
     } else if (!a.empty() && a[0] == '-') {
@@ -109,8 +114,9 @@ int main(int argc, char** argv) {
   if (out.empty()) Usage("no output file");
   if (!(seconds > 0.0) || seconds > 86400.0) Usage("--seconds must be above 0 and at most 86400");
   if (config.rate < 0.0 || config.rate > 44100.0) Usage("--rate must be 0 .. 44100");
-  if (!(config.riseSamples >= 1.0) || !(config.decaySamples >= 1.0))
-    Usage("--rise and --decay must be at least 1");
+  if (!(config.riseSamples >= 1.0 && config.riseSamples <= 44100.0) ||
+      !(config.decaySamples >= 1.0 && config.decaySamples <= 44100.0))
+    Usage("--rise and --decay must be 1 .. 44100");
   if (config.syncHz < 0.0 || config.syncHz > 1000.0) Usage("--sync must be 0 .. 1000");
   if (!lines.empty()) config.lines = lines;
 

@@ -10,7 +10,9 @@
 namespace {
 
 // The character a key press types, or nothing for keys that type none
-// (arrows, Delete, Home, Tab and the like keep their normal effect).
+// (arrows, Delete, Home, Tab, shortcuts like Ctrl+A and the like keep their
+// normal effect). Qt gives some of those a control character as their text;
+// like the edit itself, only a printable one without Ctrl counts as typed.
 std::optional<char> TypedCharacter(const QKeyEvent* key) {
   switch (key->key()) {
     case Qt::Key_Return:
@@ -18,14 +20,14 @@ std::optional<char> TypedCharacter(const QKeyEvent* key) {
       return EditEvents::kEnter;
     case Qt::Key_Backspace:
       return EditEvents::kBackspace;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-      return std::nullopt;
     default:
       break;
   }
   const QString text = key->text();
-  if (text.isEmpty()) return std::nullopt;
+  if (text.isEmpty() || !text.at(0).isPrint()) return std::nullopt;
+  const Qt::KeyboardModifiers shortcut = key->modifiers() & ~Qt::KeypadModifier;
+  if (shortcut == Qt::ControlModifier || shortcut == (Qt::ControlModifier | Qt::ShiftModifier))
+    return std::nullopt;
   const char16_t c = text.at(0).unicode();
   // Anything beyond 7-bit ASCII arrives as a negative code, which no filter passes.
   if (text.size() > 1 || c > 127) return static_cast<char>(0x80);

@@ -425,6 +425,9 @@ void TForm1::WaveInData(quint64 ticket) {
       SetCaption(Label27, Text(Cycle.measurement.sync.Text));
       SetPanelColor(Panel2, ToColor(Cycle.measurement.sync.Lamp));
     }
+    // Counted before the drawing: the labels divide by the time of the buffers
+    // whose pulses they show.
+    Cycle.AdvanceTime();
 
     const bool monitor =
         (FormSettings && FormSettings->isVisible()) || (FormAudio && FormAudio->isVisible());
@@ -434,8 +437,10 @@ void TForm1::WaveInData(quint64 ticket) {
       DrawMonitor();
     else
       DrawSpectrum();
+  } else {
+    // Captured while the device closes, never detected: no second of TotalTime.
+    Cycle.AdvanceTime();
   }
-  Cycle.AdvanceTime();
   emit BufferHandled();
 }
 
@@ -608,7 +613,7 @@ void BoundChange(QLineEdit* edit, float bound) {
   SetEditColor(edit, static_cast<float>(*v) != bound ? ChangedColor() : WindowColor());
 }
 void RateChange(QLineEdit* edit, float value) {
-  const auto v = vx::ParseFloat(edit->text().toStdString(), kDecimalSeparator);
+  const auto v = vx::ParseFloatInSingleRange(edit->text().toStdString(), kDecimalSeparator);
   if (!v) return;
   SetEditColor(edit, *v != static_cast<double>(value) ? ChangedColor() : WindowColor());
 }
@@ -640,7 +645,7 @@ void TForm1::BoundExit(QLineEdit* edit, float& bound) {
 }
 
 void TForm1::RateExit(QLineEdit* edit, float& value) {
-  const auto v = vx::ParseFloat(edit->text().toStdString(), kDecimalSeparator);
+  const auto v = vx::ParseFloatInSingleRange(edit->text().toStdString(), kDecimalSeparator);
   if (!v) return;
   value = static_cast<float>(*v);
   edit->setText(FloatText(value));

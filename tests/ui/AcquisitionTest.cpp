@@ -51,14 +51,17 @@ class AcquisitionTest : public QObject {
       const char* lastSecond;
       const char* time;
     };
+    // Every refresh divides by the seconds of the buffers whose pulses it shows;
+    // the average waits for more than one second.
     const Expect buffers[] = {
-        {10, "TotalPulses: 10", "AvgCountSpeed: 0", "LastSecCountSpeed: 0", "TotalTime: 0.0 [s]"},
-        {20, "TotalPulses: 30", "AvgCountSpeed: 0", "LastSecCountSpeed: 30 [1/s]",
+        {10, "TotalPulses: 10", "AvgCountSpeed: 0", "LastSecCountSpeed: 10 [1/s]",
          "TotalTime: 1.0 [s]"},
-        {5, "TotalPulses: 35", "AvgCountSpeed: 17.500 [1/s]", "LastSecCountSpeed: 5 [1/s]",
+        {20, "TotalPulses: 30", "AvgCountSpeed: 15.000 [1/s]", "LastSecCountSpeed: 20 [1/s]",
          "TotalTime: 2.0 [s]"},
-        {9, "TotalPulses: 44", "AvgCountSpeed: 14.667 [1/s]", "LastSecCountSpeed: 9 [1/s]",
+        {5, "TotalPulses: 35", "AvgCountSpeed: 11.667 [1/s]", "LastSecCountSpeed: 5 [1/s]",
          "TotalTime: 3.0 [s]"},
+        {9, "TotalPulses: 44", "AvgCountSpeed: 11.000 [1/s]", "LastSecCountSpeed: 9 [1/s]",
+         "TotalTime: 4.0 [s]"},
     };
     for (const Expect& b : buffers) {
       QVERIFY(f.Feed(Pulses(b.pulses, 500)));
@@ -77,22 +80,28 @@ class AcquisitionTest : public QObject {
     UiFixture f;
     QVERIFY(f.Start());
     QVERIFY(f.Feed(Pulses(10, 300)));
+    QVERIFY(f.Feed(Pulses(10, 300)));
     QTest::mouseClick(Form1->Button7, Qt::LeftButton);
     QCOMPARE(Form1->Button7->text(), QStringLiteral("Start"));
     QVERIFY(f.Feed(Pulses(10, 300)));
     QVERIFY(f.Feed(Pulses(10, 300)));
-    // Paused: nothing is counted, the clock and the drawing go on.
-    QCOMPARE(Counts().TotalPulses, 10u);
-    QCOMPARE(Channel(300), 10u);
-    QCOMPARE(Counts().TotalTime, 3.0f);
-    QCOMPARE(Form1->Label1->text(), QStringLiteral("TotalPulses: 10"));
+    // Paused: nothing is counted and no counted time passes; the drawing and
+    // the last-second rate (nothing per second) go on.
+    QCOMPARE(Counts().TotalPulses, 20u);
+    QCOMPARE(Channel(300), 20u);
+    QCOMPARE(Counts().TotalTime, 2.0f);
+    QCOMPARE(Form1->Label1->text(), QStringLiteral("TotalPulses: 20"));
+    QCOMPARE(Form1->Label2->text(), QStringLiteral("AvgCountSpeed: 10.000 [1/s]"));
     QCOMPARE(Form1->Label23->text(), QStringLiteral("LastSecCountSpeed: 0 [1/s]"));
     QCOMPARE(Form1->Label3->text(), QStringLiteral("TotalTime: 2.0 [s]"));
 
     QTest::mouseClick(Form1->Button7, Qt::LeftButton);
     QCOMPARE(Form1->Button7->text(), QStringLiteral("Stop"));
     QVERIFY(f.Feed(Pulses(10, 300)));
-    QCOMPARE(Counts().TotalPulses, 20u);
+    QCOMPARE(Counts().TotalPulses, 30u);
+    QCOMPARE(Form1->Label2->text(), QStringLiteral("AvgCountSpeed: 10.000 [1/s]"));
+    QCOMPARE(Form1->Label23->text(), QStringLiteral("LastSecCountSpeed: 10 [1/s]"));
+    QCOMPARE(Form1->Label3->text(), QStringLiteral("TotalTime: 3.0 [s]"));
     const QString average = Form1->Label2->text();
 
     Form1->Cycle.measurement.MossbauerTable()[5] = 7;
@@ -101,13 +110,17 @@ class AcquisitionTest : public QObject {
     QCOMPARE(Form1->Cycle.measurement.MossbauerTable()[5], 0u);
     QCOMPARE(Counts().TotalPulses, 0u);
     QCOMPARE(Counts().TotalTime, 0.0f);
-    QCOMPARE(Counts().LastSecTime, 1.0f);  // left alone
+    QCOMPARE(Counts().LastSecPulses, 0u);  // left alone: reset by the last drawing
+    QCOMPARE(Counts().LastSecTime, 0.0f);
     // The labels wait for the next buffer.
-    QCOMPARE(Form1->Label1->text(), QStringLiteral("TotalPulses: 20"));
-    QVERIFY(f.Feed(Silence()));
-    QCOMPARE(Form1->Label1->text(), QStringLiteral("TotalPulses: 0"));
-    QCOMPARE(Form1->Label3->text(), QStringLiteral("TotalTime: 0.0 [s]"));
+    QCOMPARE(Form1->Label1->text(), QStringLiteral("TotalPulses: 30"));
+    QVERIFY(f.Feed(Pulses(6, 300)));
+    QCOMPARE(Form1->Label1->text(), QStringLiteral("TotalPulses: 6"));
+    QCOMPARE(Form1->Label3->text(), QStringLiteral("TotalTime: 1.0 [s]"));
     QCOMPARE(Form1->Label2->text(), average);
+    // One second after the Clear the average is that of two buffers, not twice it.
+    QVERIFY(f.Feed(Pulses(2, 300)));
+    QCOMPARE(Form1->Label2->text(), QStringLiteral("AvgCountSpeed: 4.000 [1/s]"));
     QCOMPARE(Form1->Button7->text(), QStringLiteral("Stop"));
   }
 
@@ -165,9 +178,8 @@ class AcquisitionTest : public QObject {
       QWidget* dialog;
       const char* meanRate;
     };
-    // The first time, two buffers since the last drawing; the second time
-    // three (the last drawing of the first round was followed by one more).
-    const Case cases[] = {{FormSettings, "LastSecCountSpeed: 15 [1/s]"},
+    // Three buffers since the last drawing, each time.
+    const Case cases[] = {{FormSettings, "LastSecCountSpeed: 10 [1/s]"},
                           {FormAudio, "LastSecCountSpeed: 10 [1/s]"}};
     for (const Case& c : cases) {
       Form1->Button8Click();
@@ -358,7 +370,8 @@ class AcquisitionTest : public QObject {
     DeviceClosing = true;
     UiFixture::Flush();
     DeviceClosing = false;
-    QCOMPARE(Counts().TotalTime, 1.0f);
+    // A second of capture, not of counting.
+    QCOMPARE(Counts().TotalTime, 0.0f);
     QCOMPARE(Counts().LastSecTime, 1.0f);
     QCOMPARE(Counts().TotalPulses, 0u);
     QCOMPARE(Form1->Label3->text(), QStringLiteral("TotalTime: 0"));
@@ -370,11 +383,10 @@ class AcquisitionTest : public QObject {
                 "[Calibration]\nch1=0\nE1=0\nch2=1000\nE2=1000\nok=1\n"
                 "[ActivityMeasurements]\nEmin=400\nEmax=600\nbckg=0\nslope=2\n");
     QVERIFY(f.Start());
-    QVERIFY(f.Feed(Pulses(10, 500)));
+    QVERIFY(f.Feed(Pulses(20, 500)));
     QVERIFY(Form1->GroupBox4->isVisible());
     QCOMPARE(Form1->Label8->text(), QStringLiteral("A = 0.000 [Bq]"));
     QVERIFY(f.Feed(Pulses(10, 700)));  // outside the window
-    QVERIFY(f.Feed(Pulses(10, 500)));
     QCOMPARE(Form1->Label10->text(), QStringLiteral("cps: 10.000 [1/s]"));
     QCOMPARE(Form1->Label8->text(), QStringLiteral("A = 20.000 [Bq]"));
 

@@ -82,6 +82,43 @@ class DialogTest : public QObject {
     QCOMPARE(box->text(), shown);
   }
 
+  void otherKeysKeepTheirEffect_data() {
+    QTest::addColumn<QString>("edit");
+    for (const char* e : {"dpp1", "dpp2", "dpp3", "dpp4", "main1", "main2", "main3", "main4"})
+      QTest::newRow(e) << e;
+  }
+
+  void otherKeysKeepTheirEffect() {
+    // Keys that type no printable character: Qt hands some of them over with a
+    // control character as their text, which no key filter may swallow.
+    QFETCH(QString, edit);
+    UiFixture f;
+    QVERIFY(f.Start());
+    const std::map<QString, QLineEdit*> edits = {
+        {"dpp1", FormSettings->Edit1}, {"dpp2", FormSettings->Edit2}, {"dpp3", FormSettings->Edit3},
+        {"dpp4", FormSettings->Edit4}, {"main1", Form1->Edit1},       {"main2", Form1->Edit2},
+        {"main3", Form1->Edit3},       {"main4", Form1->Edit4},
+    };
+    QLineEdit* box = edits.at(edit);
+    auto press = [box](Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+      QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+      QCoreApplication::sendEvent(box, &event);
+    };
+    box->setText(QStringLiteral("40"));
+    press(Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));  // select all
+    QTest::keyClicks(box, QStringLiteral("300"));
+    QCOMPARE(box->text(), QStringLiteral("300"));
+    QTest::keyClick(box, Qt::Key_Home);
+    press(Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
+    QCOMPARE(box->text(), QStringLiteral("00"));
+    // The same shortcut as a platform that sends the letter itself.
+    press(Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
+    QCOMPARE(box->selectedText(), QStringLiteral("00"));
+    press(Qt::Key_Delete, Qt::NoModifier, QString());
+    QCOMPARE(box->text(), QString());
+    QVERIFY(f.messages.empty());
+  }
+
   void dppEditColourFollowsTheStoredValue() {
     UiFixture f;
     QVERIFY(f.Start());
@@ -241,6 +278,23 @@ class DialogTest : public QObject {
     QCOMPARE(Form1->Cycle.activity.slope, 0.0f);
     QCOMPARE(Form1->Edit4->text(), QStringLiteral(","));
     QCOMPARE(Form1->Cycle.measurement.counters.TotalPulses, 5u);
+  }
+
+  void ratesBeyondSinglePrecisionDoNotConvert() {
+    UiFixture f;
+    QVERIFY(f.Start());
+    const QString huge = QStringLiteral("1234567890123456789012345678901234567890123");
+    for (auto [edit, value] : {std::pair{Form1->Edit3, &Form1->Cycle.activity.bckg},
+                               std::pair{Form1->Edit4, &Form1->Cycle.activity.slope}}) {
+      Type(edit, "2");
+      QTest::keyClick(edit, Qt::Key_Return);
+      QCOMPARE(*value, 2.0f);
+      Type(edit, huge);
+      QTest::keyClick(edit, Qt::Key_Return);
+      QCOMPARE(*value, 2.0f);
+      QCOMPARE(edit->text(), huge);
+    }
+    QVERIFY(f.messages.empty());
   }
 };
 

@@ -96,21 +96,22 @@ TEST(LowPass, ZeroCutoffHoldsTheLastValue) {
   EXPECT_EQ(filtered, (std::vector<std::int16_t>{42, 42, 42}));
 }
 
-TEST(Cycle, StopSkipsDetectionButNotTime) {
+TEST(Cycle, StopSkipsDetectionAndItsTimeButNotTheLastSecond) {
   AcquisitionCycle cycle;
   std::vector<std::int16_t> left(kBufferFrames, 0);
   for (int k = 1; k <= 10; ++k) left[1000 + k] = static_cast<std::int16_t>(40 * k);
   const auto frames = Stereo(left);
 
   cycle.ProcessBuffer(frames);
-  cycle.AdvanceTime();
   EXPECT_EQ(cycle.measurement.counters.TotalPulses, 1u);
+  EXPECT_EQ(cycle.measurement.counters.TotalTime, 1.0f);  // with its pulses, before any drawing
+  cycle.AdvanceTime();
 
   cycle.Running = false;
   cycle.ProcessBuffer(frames);
   cycle.AdvanceTime();
   EXPECT_EQ(cycle.measurement.counters.TotalPulses, 1u);
-  EXPECT_EQ(cycle.measurement.counters.TotalTime, 2.0f);
+  EXPECT_EQ(cycle.measurement.counters.TotalTime, 1.0f);
   EXPECT_EQ(cycle.measurement.counters.LastSecTime, 2.0f);
 }
 

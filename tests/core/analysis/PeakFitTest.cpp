@@ -228,6 +228,80 @@ TEST(PeakFit, WidthBelowOneIsRaisedInTheParametersAndKept) {
   }
 }
 
+TEST(PeakFit, TrialWidthBelowOneDoesNotPullTheDampedStepAway) {
+  // A narrow peak (FWHM 2) seeded so that the full Newton step takes the width
+  // below 1: the trial points are evaluated at width 1, yet every parameter,
+  // the width included, ends at p - delta / 2^n with one n for all five.
+  const auto h = HistogramOf({0.0, 10.0, 500.0, 300.0, 2.0}, 0, 600);
+  struct Case {
+    Peak seed;
+    int halvings;
+  };
+  const Case cases[] = {
+      {{0, 0, 50, 296, 2}, 1},
+      {{0, 50, 200, 296, 1.5}, 3},
+      {{0, 10, 500, 298, 1.5}, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "seed width " << c.seed.fwhm << " centre " << c.seed.centre);
+    PeakFit fit;
+    Seed(fit, c.seed, h, 295, 305);  // a width limit of 1: only the damped step moves it
+    const FitParameters p = fit.Parameters();
+    fit.RefineFit();
+    const FitResult& r = fit.Result();
+    ASSERT_LT(p.PeakFwhm - r.step[4], 1.0) << "the first trial width is not below 1";
+    for (int k = 0; k < FitParameters::kCount; ++k) {
+      const double expected = p[k] - std::ldexp(r.step[k], -c.halvings);
+      EXPECT_TRUE(Near(r.parameters[k], expected, 1e-9 * (std::fabs(p[k]) + std::fabs(r.step[k]))))
+          << "parameter " << k;
+    }
+    EXPECT_GE(r.parameters.PeakFwhm, 1.0);
+  }
+}
+
+TEST(PeakFit, LiveFitOnTheBuiltInTestSignalFollowsItsStep) {
+  // The built-in test signal's X-ray line, selected after five seconds and
+  // refined once per buffer as the program does. Two seconds later a Newton
+  // step takes the trial width below 1; raising it in the parameters used to
+  // push the width the wrong way (13.5 to 32.5 channels, xi_2 3.4 to 6.7).
+  TestSignalGenerator generator(TestSignalConfig::CesiumLike());
+  AcquisitionCycle cycle;
+  PeakFit fit;
+  const int b = 20, e = 45;
+  const double lowest = std::max(1.0, 0.1 * (e - b));
+  std::vector<std::int16_t> frames(2 * kBufferFrames);
+  int trialsBelowOne = 0;
+  for (int second = 0; second < 12; ++second) {
+    generator.Fill(frames);
+    cycle.ProcessBuffer(frames, [&] {
+      if (!fit.Seeded()) return;
+      const FitParameters p = fit.Parameters();
+      fit.RefineFit();
+      const FitResult& r = fit.Result();
+      if (p.PeakFwhm - r.step[4] >= 1.0) return;
+      ++trialsBelowOne;
+      SCOPED_TRACE(testing::Message() << "second " << second);
+      // The background has no limits: it gives n; the width went the same way.
+      int n = 0;
+      for (int halvings = 1; halvings <= 16 && n == 0; ++halvings) {
+        const double moved = p.BackgroundIntercept - r.parameters.BackgroundIntercept;
+        if (Near(moved, std::ldexp(r.step[1], -halvings), 1e-9 * (1.0 + std::fabs(r.step[1]))))
+          n = halvings;
+      }
+      ASSERT_NE(n, 0);
+      const double width = std::max(lowest, p.PeakFwhm - std::ldexp(r.step[4], -n));
+      EXPECT_TRUE(Near(r.parameters.PeakFwhm, width, 1e-9 * (1.0 + std::fabs(r.step[4]))));
+    });
+    cycle.AdvanceTime();
+    if (second == 5) {
+      const PeakEstimate est = EstimatePeak(cycle.measurement.SpectrumHistogram(), b, e);
+      fit.SeedFit(est.slope, est.intercept, est.amplitude, est.centre, est.fwhm,
+                  cycle.measurement.SpectrumHistogram(), b, e);
+    }
+  }
+  EXPECT_GE(trialsBelowOne, 1);
+}
+
 TEST(PeakFit, Xi2WeighsEachChannelByItsCount) {
   std::vector<std::uint32_t> h(kHistogramSize, 0);
   PeakFit fit;

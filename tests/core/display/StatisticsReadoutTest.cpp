@@ -8,11 +8,13 @@
 namespace vx {
 namespace {
 
-// One capture buffer as the acquisition cycle runs it: detection adds pulses,
-// the spectrum drawing refreshes the labels (unless a monitor view is shown),
-// then both clocks advance by a second.
+// One capture buffer as the acquisition cycle runs it: detection (unless
+// paused) adds pulses and a second of counted time, every buffer adds a second
+// to the last-second clock, then the spectrum drawing refreshes the labels
+// (unless a monitor view is shown).
 struct Buffer {
   std::uint32_t pulses;
+  bool detected;
   bool drawn;
   // Expected after the refresh; nullopt: the label keeps its text.
   std::string totalPulses;
@@ -23,31 +25,36 @@ struct Buffer {
 
 TEST(StatisticsReadout, LabelsOverARun) {
   const Buffer run[] = {
-      // Start-up: no average yet, the last-second label waits for the second buffer.
-      {10, true, "TotalPulses: 10", std::nullopt, std::nullopt, "TotalTime: 0.0 [s]"},
-      {20, true, "TotalPulses: 30", std::nullopt, "LastSecCountSpeed: 30 [1/s]",
+      // Start-up: the first buffer's pulses in its own second; no average yet.
+      {10, true, true, "TotalPulses: 10", std::nullopt, "LastSecCountSpeed: 10 [1/s]",
        "TotalTime: 1.0 [s]"},
-      {30, true, "TotalPulses: 60", "AvgCountSpeed: 30.000 [1/s]", "LastSecCountSpeed: 30 [1/s]",
-       "TotalTime: 2.0 [s]"},
-      // Paused: time goes on, the average falls, the last second is empty.
-      {0, true, "TotalPulses: 60", "AvgCountSpeed: 20.000 [1/s]", "LastSecCountSpeed: 0 [1/s]",
-       "TotalTime: 3.0 [s]"},
+      {20, true, true, "TotalPulses: 30", "AvgCountSpeed: 15.000 [1/s]",
+       "LastSecCountSpeed: 20 [1/s]", "TotalTime: 2.0 [s]"},
+      {30, true, true, "TotalPulses: 60", "AvgCountSpeed: 20.000 [1/s]",
+       "LastSecCountSpeed: 30 [1/s]", "TotalTime: 3.0 [s]"},
+      // Paused: no counted time passes, the average holds, the last second is empty.
+      {0, false, true, "TotalPulses: 60", "AvgCountSpeed: 20.000 [1/s]",
+       "LastSecCountSpeed: 0 [1/s]", "TotalTime: 3.0 [s]"},
       // Three buffers under the monitor views, then the spectrum again: the
       // first refresh shows the mean over the gap, then one buffer per refresh.
-      {40, false, "", std::nullopt, std::nullopt, ""},
-      {40, false, "", std::nullopt, std::nullopt, ""},
-      {40, false, "", std::nullopt, std::nullopt, ""},
-      {40, true, "TotalPulses: 220", "AvgCountSpeed: 31.429 [1/s]", "LastSecCountSpeed: 40 [1/s]",
-       "TotalTime: 7.0 [s]"},
-      {13, true, "TotalPulses: 233", "AvgCountSpeed: 29.125 [1/s]", "LastSecCountSpeed: 13 [1/s]",
-       "TotalTime: 8.0 [s]"},
+      {40, true, false, "", std::nullopt, std::nullopt, ""},
+      {40, true, false, "", std::nullopt, std::nullopt, ""},
+      {40, true, false, "", std::nullopt, std::nullopt, ""},
+      {40, true, true, "TotalPulses: 220", "AvgCountSpeed: 31.429 [1/s]",
+       "LastSecCountSpeed: 40 [1/s]", "TotalTime: 7.0 [s]"},
+      {13, true, true, "TotalPulses: 233", "AvgCountSpeed: 29.125 [1/s]",
+       "LastSecCountSpeed: 13 [1/s]", "TotalTime: 8.0 [s]"},
   };
   Counters counters;
   int n = 0;
   for (const Buffer& b : run) {
     SCOPED_TRACE(testing::Message() << "buffer " << ++n);
-    counters.TotalPulses += b.pulses;
-    counters.LastSecPulses += b.pulses;
+    if (b.detected) {
+      counters.TotalPulses += b.pulses;
+      counters.LastSecPulses += b.pulses;
+      counters.TotalTime += 1.0f;
+    }
+    counters.LastSecTime += 1.0f;
     if (b.drawn) {
       const StatisticsTexts t = RefreshStatistics(counters, false);
       EXPECT_EQ(t.Label1, b.totalPulses);
@@ -59,8 +66,6 @@ TEST(StatisticsReadout, LabelsOverARun) {
         EXPECT_EQ(counters.LastSecTime, 0.0f);
       }
     }
-    counters.TotalTime += 1.0f;
-    counters.LastSecTime += 1.0f;
   }
 }
 

@@ -281,8 +281,8 @@ TEST_F(Detector, ReferenceSumsGrowAcrossBuffers) {
   EXPECT_EQ(m.counters.TotalPulses, 2u);
 }
 
-TEST_F(Detector, ActivityWindowUsesTheOffsetFreeRatio) {
-  // ch 100..600 for 0..1000 keV: 500..600 keV is channels 250..300.
+TEST_F(Detector, ActivityWindowSelectsTheEnergiesTyped) {
+  // ch 100..600 for 0..1000 keV: 500..600 keV is channels 350..400.
   calibration = {100.0f, 0.0f, 600.0f, 1000.0f, true};
   activity.Emin = 500.0f;
   activity.Emax = 600.0f;
@@ -290,7 +290,7 @@ TEST_F(Detector, ActivityWindowUsesTheOffsetFreeRatio) {
     int height;
     float counted;
   };
-  for (const Case c : {Case{249, 0.0f}, Case{250, 1.0f}, Case{300, 1.0f}, Case{301, 0.0f}}) {
+  for (const Case c : {Case{349, 0.0f}, Case{350, 1.0f}, Case{400, 1.0f}, Case{401, 0.0f}}) {
     Measurement fresh;
     Buffer b;
     b.Pulse(1000, 10, c.height);

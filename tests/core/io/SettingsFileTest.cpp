@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <limits>
 
 #include "io/SettingsFile.h"
 #include "support/TestSupport.h"
@@ -63,6 +64,21 @@ TEST(SettingsFile, ValuesConvertOrFallBackToTheirDefaults) {
   EXPECT_EQ(s.ch1, 661.7f);
   EXPECT_EQ(s.E1, 0.0f);  // the comma is not the decimal separator here
   EXPECT_TRUE(s.ok);
+}
+
+TEST(SettingsFile, ValuesBeyondSinglePrecisionTakeTheirDefaults) {
+  const StoredSettings s = ReadSettings(IniFile::FromText(
+      "[Calibration]\nch1=100\nch2=1e39\nE1=-1e39\nE2=3.4028235e38\n"
+      "[ActivityMeasurements]\nEmin=1234567890123456789012345678901234567890123\nEmax=600\n"
+      "bckg=-3.5e38\nslope=2\n"));
+  EXPECT_EQ(s.ch1, 100.0f);
+  EXPECT_EQ(s.ch2, 0.0f);
+  EXPECT_EQ(s.E1, 0.0f);
+  EXPECT_EQ(s.E2, std::numeric_limits<float>::max());
+  EXPECT_EQ(s.Emin, 0.0f);
+  EXPECT_EQ(s.Emax, 600.0f);
+  EXPECT_EQ(s.bckg, 0.0f);
+  EXPECT_EQ(s.slope, 2.0f);
 }
 
 TEST(SettingsFile, RoundTripKeepsForeignLinesAndAddsNewKeysToTheirSection) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 #include "io/TextConvert.h"
@@ -52,6 +53,34 @@ TEST(ParseFloat, StrictDecimalText) {
   };
   for (const Case& c : cases) EXPECT_EQ(ParseFloat(c.text), c.value) << '"' << c.text << '"';
   EXPECT_EQ(ParseFloat("1,5", ','), 1.5);
+}
+
+TEST(ParseFloatInSingleRange, OnlyValuesFiniteInSinglePrecisionConvert) {
+  struct Case {
+    const char* text;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      {"661.7", 661.7},
+      {"3.4028235e38", 3.4028235e38},  // rounds to the largest float
+      {"-3.4028235e38", -3.4028235e38},
+      {"340282356779733661637539395458142568448", {}},  // halfway: rounds to infinity
+      {"3.40282357e38", {}},
+      {"-3.40282357e38", {}},
+      {"1e39", {}},
+      {"1234567890123456789012345678901234567890123", {}},
+      {"1e-50", 1e-50},  // underflow to 0 is a finite float
+      {"abc", {}},
+      {"2,5", {}},
+  };
+  for (const Case& c : cases) {
+    const auto v = ParseFloatInSingleRange(c.text);
+    EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+    if (v) {
+      EXPECT_TRUE(std::isfinite(static_cast<float>(*v))) << '"' << c.text << '"';
+    }
+  }
+  EXPECT_EQ(ParseFloatInSingleRange("2,5", ','), 2.5);
 }
 
 TEST(FloatToText, FifteenSignificantDigitsGeneralForm) {

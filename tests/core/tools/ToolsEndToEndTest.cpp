@@ -182,6 +182,29 @@ TEST_F(Tools, SettingsFileAndMonoInput) {
   EXPECT_NE(out.find("Sync: NOT DETECTED"), std::string::npos) << out;
 }
 
+TEST_F(Tools, GeneratorRefusesNumbersItCannotUse) {
+  struct Case {
+    const char* args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--seed -1", "--seed must be a whole number"},
+      {"--seed 1e30", "--seed must be a whole number"},
+      {"--seed 2.5", "--seed must be a whole number"},
+      {"--decay 1e300", "--rise and --decay must be 1 .. 44100"},
+      {"--rise 44101", "--rise and --decay must be 1 .. 44100"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(
+        test::Run(Tool("velantrix-gen") + " " + File("g.wav") + " --seconds 1 " + c.args, &out), 2)
+        << c.args << "\n"
+        << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+    EXPECT_FALSE(Exists("g.wav")) << c.args;
+  }
+}
+
 TEST_F(Tools, BadInputIsRefusedAndLeavesNoOutput) {
   WriteWav(File("48k.wav"), 48000, 16, 2, 1000);
   WriteWav(File("24bit.wav"), 44100, 24, 2, 1000);
