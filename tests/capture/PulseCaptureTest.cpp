@@ -171,5 +171,36 @@ TEST_F(PulseCapture, DeviceAtAnotherRateIsResampledAndSaysSo) {
       << log;
 }
 
+TEST_F(PulseCapture, CapturesStartedAndEndedManyTimesInARowEndCleanly) {
+  // One input at 44100 Hz and one at 48000 Hz (resampled by the server), both
+  // fed in bursts a few times faster than real time, as a busy server does.
+  server_.reset();
+  server_ = std::make_unique<PulseServer>(dir_, std::vector<int>{44100, 48000});
+  std::string list;
+  ASSERT_EQ(
+      test::Run(server_->ClientEnvironment() + test::Tool("velantrix-dpp") + " --list-devices",
+                &list),
+      0);
+  auto deviceOf = [&list](const std::string& fifo) {
+    const auto at = list.find(fifo + "\n");
+    if (at == std::string::npos) return std::string("none");
+    const auto line = list.rfind('\n', at) + 1;
+    return list.substr(line, list.find(':', line) - line);
+  };
+  const std::string devices[] = {deviceOf(server_->fifo(0)), deviceOf(server_->fifo(1))};
+  FifoPlayer at44100(server_->fifo(0), Recording(), /*repeat=*/true);
+  FifoPlayer at48000(server_->fifo(1), Recording(), /*repeat=*/true);
+  for (int run = 0; run < 50; ++run) {
+    Child capture(server_->ClientEnvironment() + test::Tool("velantrix-dpp") + " --capture " +
+                      devices[run % 2] + " --seconds 1",
+                  dir_.file("capture.log"));
+    const int code = capture.Wait(20s);
+    const std::string log = test::ReadFile(dir_.file("capture.log"));
+    ASSERT_EQ(code, 0) << "run " << run << " on device " << devices[run % 2] << ":\n" << log;
+    ASSERT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+    ASSERT_NE(log.find("1 buffers of 44100 frames"), std::string::npos) << log;
+  }
+}
+
 }  // namespace
 }  // namespace vx
