@@ -28,6 +28,8 @@ QAudioFormat CaptureFormat() {
 
 // No data for this long from an open device means it has stopped delivering.
 constexpr int kSilentDeviceMs = 2000;
+// No data for this long from an open device: check that it is still listed.
+constexpr int kListCheckMs = 400;
 
 }  // namespace
 
@@ -52,6 +54,7 @@ class QtAudioRecorder : public QObject {
     }
     connect(input_, &QIODevice::readyRead, this, &QtAudioRecorder::Read);
     connect(source_, &QAudioSource::stateChanged, this, &QtAudioRecorder::StateChanged);
+    device_ = device;
     sinceData_.start();
     failed_ = false;
     stalled_ = false;
@@ -115,6 +118,14 @@ class QtAudioRecorder : public QObject {
       Fail(ErrorText(source_->error()));
       return;
     }
+    // Others (PulseAudio) leave the source as it was when its device is
+    // removed: it just delivers nothing. The sound server's list says whether
+    // the device is still there.
+    if (source_ && sinceData_.elapsed() > kListCheckMs &&
+        !QMediaDevices::audioInputs().contains(device_)) {
+      Fail(ErrorText(QAudio::IOError));
+      return;
+    }
     if (source_ && !stalled_ && sinceData_.elapsed() > kSilentDeviceMs) {
       stalled_ = true;
       owner_.Stalled(QStringLiteral("The device has delivered no sound for %1 seconds.")
@@ -152,6 +163,7 @@ class QtAudioRecorder : public QObject {
   QtAudioDevice& owner_;
   QAudioSource* source_ = nullptr;  // owned; created and destroyed on this thread
   QPointer<QIODevice> input_;
+  QAudioDevice device_;         // the source's device
   QTimer* watchdog_ = nullptr;  // a child, made on this thread by the first Start
   QElapsedTimer sinceData_;
   bool failed_ = false;

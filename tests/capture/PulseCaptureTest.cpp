@@ -122,6 +122,8 @@ TEST_F(PulseCapture, CapturedSecondsMatchTheRecording) {
       << liveTotal << " vs " << fileTotal;
   EXPECT_TRUE(test::Near(live.peak, file.peak, 4.0));
   for (int n = 1; n < 6; ++n) EXPECT_EQ(live.syncTexts[n], "Sync: 10.00 Hz\\n") << n;
+  // The tool took every buffer in time: nothing was dropped.
+  EXPECT_NE(test::ReadFile(dir_.file("cap.json")).find("\"lost_frames\":0,"), std::string::npos);
 }
 
 TEST_F(PulseCapture, VanishingDeviceOrServerEndsTheCaptureWithAMessage) {
@@ -129,8 +131,10 @@ TEST_F(PulseCapture, VanishingDeviceOrServerEndsTheCaptureWithAMessage) {
     const char* what;
     const char* says;
   };
+  // The device's own news, not the tool's time limit for a device that only went quiet.
   for (const Case c :
-       {Case{"device removed", "no sound"}, Case{"server killed", "sound system failed"}}) {
+       {Case{"device removed", "The device stopped delivering sound (unplugged or gone)."},
+        Case{"server killed", "The sound system failed; the device is no longer usable."}}) {
     if (!server_) server_ = std::make_unique<PulseServer>(dir_);
     std::filesystem::remove(dir_.file("cap.json"));
     const auto capture =
@@ -147,8 +151,11 @@ TEST_F(PulseCapture, VanishingDeviceOrServerEndsTheCaptureWithAMessage) {
       EXPECT_EQ(capture->Wait(10s), 1) << c.what << test::ReadFile(dir_.file("capture.log"));
     }
     const std::string log = test::ReadFile(dir_.file("capture.log"));
-    EXPECT_NE(log.find("capture ended after"), std::string::npos) << c.what << log;
-    EXPECT_NE(log.find(c.says), std::string::npos) << c.what << log;
+    const std::string ended = "velantrix-dpp: capture ended after ";
+    const auto at = log.find(ended);
+    ASSERT_NE(at, std::string::npos) << c.what << log;
+    const auto reason = log.find(" s: ", at) + 4;
+    EXPECT_EQ(log.substr(reason, log.find('\n', reason) - reason), c.says) << c.what << log;
     EXPECT_TRUE(std::filesystem::exists(dir_.file("cap.json"))) << c.what;
     server_.reset();
     std::filesystem::remove_all(dir_.file("run"));
