@@ -394,8 +394,9 @@ void TForm1::WaveInData(quint64 ticket) {
     if (!capture_->Release(ticket)) return;
     // Input the device had to drop since the previous buffer: this buffer
     // does not continue where that one ended.
-    const std::uint64_t lost = capture_->device().LostFrames() - lostFrames_;
-    lostFrames_ += lost;
+    const std::uint64_t lostSinceOpen = capture_->device().LostFrames();
+    const std::uint64_t lost = lostSinceOpen > lostFrames_ ? lostSinceOpen - lostFrames_ : 0;
+    lostFrames_ = lostSinceOpen;
     if (stalled_ || (lostShown_ && lost == 0)) {
       // The quiet device delivers again, or nothing more was lost.
       stalled_ = false;
