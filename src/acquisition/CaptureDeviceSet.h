@@ -24,6 +24,7 @@ class CaptureDeviceSet final : public CaptureDevice {
   void Stop() override;
   void Close() override;
   bool IsOpen() const override;
+  std::uint64_t LostFrames() const override { return open_ ? open_->LostFrames() : 0; }
 
  private:
   std::vector<std::unique_ptr<CaptureDevice>> backends_;

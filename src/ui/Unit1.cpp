@@ -343,6 +343,8 @@ void TForm1::LoadIsotopeList(const QString& folder) {
 void TForm1::OpenInputDevice(std::int32_t device) {
   buffersFlowing_ = false;
   stalled_ = false;
+  lostFrames_ = 0;
+  lostShown_ = false;
   const vx::CaptureOpenResult result = capture_->Open(device);
   if (!result.ok) {
     ErrorText = result.errorText;
@@ -396,9 +398,15 @@ void TForm1::WaveInData(quint64 ticket) {
     // The buffer is ours again; a notification whose buffer was taken back
     // (device change, closing) is dropped without a trace.
     if (!capture_->Release(ticket)) return;
-    if (stalled_) {
-      // The quiet device delivers again.
+    // Input the device had to drop since the previous buffer: this buffer
+    // does not continue where that one ended.
+    const std::uint64_t lostSinceOpen = capture_->device().LostFrames();
+    const std::uint64_t lost = lostSinceOpen > lostFrames_ ? lostSinceOpen - lostFrames_ : 0;
+    lostFrames_ = lostSinceOpen;
+    if (stalled_ || (lostShown_ && lost == 0)) {
+      // The quiet device delivers again, or nothing more was lost.
       stalled_ = false;
+      lostShown_ = false;
       StatusBar1->showMessage(QStringLiteral("Audio device is opened succesfully."));
     }
 
@@ -437,6 +445,17 @@ void TForm1::WaveInData(quint64 ticket) {
       DrawMonitor();
     else
       DrawSpectrum();
+
+    // Last, so that the fit's grading does not hide it.
+    if (lost > 0) {
+      lostShown_ = true;
+      StatusBar1->showMessage(
+          QStringLiteral("Error=%1 frames (%2 s) of input were lost: the program did not keep up "
+                         "with the device (%3 frames since it was opened).")
+              .arg(lost)
+              .arg(static_cast<double>(lost) / vx::kSampleRate, 0, 'f', 2)
+              .arg(lostFrames_));
+    }
   } else {
     // Captured while the device closes, never detected: no second of TotalTime.
     Cycle.AdvanceTime();

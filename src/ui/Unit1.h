@@ -225,8 +225,10 @@ class TForm1 : public QMainWindow {
 
   QString settingsFile_;
   std::unique_ptr<CaptureBridge> capture_;
-  bool buffersFlowing_ = false;  // a buffer is queued on a device that delivers
-  bool stalled_ = false;         // the status bar says the device went quiet
+  bool buffersFlowing_ = false;   // a buffer is queued on a device that delivers
+  bool stalled_ = false;          // the status bar says the device went quiet
+  std::uint64_t lostFrames_ = 0;  // input the open device dropped, as last shown
+  bool lostShown_ = false;        // the status bar says input was lost
   bool closed_ = false;
 };
 
