@@ -21,6 +21,8 @@ void AcquisitionCycle::LowPass() {
 void AcquisitionCycle::Detect() {
   if (!Running) return;
   DetectPulses(InputSignal, measurement, settings, calibration, activity, work_);
+  // The spectrum holds this buffer's pulses now, so it has counted one more second.
+  measurement.spectrumClock.RealTime += 1.0;
 }
 
 void AcquisitionCycle::AdvanceTime() {

@@ -26,7 +26,7 @@ class AcquisitionCycle {
   // Steps 5 and 6: the filter runs every buffer, its output replaces
   // InputSignal from sample 1 on while the filter is switched on.
   void LowPass();
-  // Step 8: pulse detection, only while Running.
+  // Step 8: pulse detection, only while Running; advances the spectrum clock.
   void Detect();
   // Step 11: one more second of capture.
   void AdvanceTime();
