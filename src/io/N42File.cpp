@@ -4,6 +4,10 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#ifndef VELANTRIX_VERSION
+#define VELANTRIX_VERSION "unknown"
+#endif
+
 namespace vx {
 
 namespace {
@@ -38,14 +42,16 @@ std::string N42Text(const GammaSpectrum& s) {
   decl.append_attribute("encoding") = "UTF-8";
   auto root = doc.append_child("RadInstrumentData");
   root.append_attribute("xmlns") = kN42Namespace;
-  if (s.start) root.append_attribute("n42DocDateTime") = IsoDateTime(*s.start).c_str();
 
   auto info = root.append_child("RadInstrumentInformation");
   info.append_attribute("id") = "InstrumentInformation";
   for (const std::string& r : s.remarks) info.append_child("Remark").text() = r.c_str();
   info.append_child("RadInstrumentManufacturerName").text() = "unknown";
   info.append_child("RadInstrumentModelName").text() = "sound-card spectrometer";
-  info.append_child("RadInstrumentClassCode").text() = "Spectroscopic Personal Radiation Detector";
+  info.append_child("RadInstrumentClassCode").text() = "Other";
+  auto version = info.append_child("RadInstrumentVersion");
+  version.append_child("RadInstrumentComponentName").text() = "Software";
+  version.append_child("RadInstrumentComponentVersion").text() = "Velantrix " VELANTRIX_VERSION;
   auto detector = root.append_child("RadDetectorInformation");
   detector.append_attribute("id") = "Detector";
   detector.append_child("RadDetectorCategoryCode").text() = "Gamma";
