@@ -42,6 +42,7 @@
 #include "ui/PaintBox.h"
 #include "ui/QImageSurface.h"
 #include "ui/Settings.h"
+#include "ui/SpectrumFiles.h"
 
 TForm1* Form1 = nullptr;
 bool DeviceClosing = false;
@@ -315,6 +316,7 @@ void TForm1::BuildMenu() {
   InputDevice1 = Clear1->addAction(QStringLiteral("Input Device"));
   InputDevice1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
   connect(Save2, &QAction::triggered, this, &TForm1::Save2Click);
+  Files = new SpectrumFiles(*this, File1);
   connect(DigitalP1, &QAction::triggered, this, &TForm1::DigitalP1Click);
   connect(InputDevice1, &QAction::triggered, this, &TForm1::InputDevice1Click);
 }
@@ -478,6 +480,7 @@ void TForm1::DrawSpectrum() {
                                                     vx::kSpectrumChannels),
                      Cycle.measurement.MossbauerSpectrum, Selection, Button5->text().toStdString(),
                      model, [this] { RefreshStatistics(); });
+    Files->DrawOverlay(s);
   });
 }
 
@@ -706,6 +709,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
 }
 
 void TForm1::FormClose() {
+  Files->SaveAtClose();
   const vx::Calibration calibration = CurrentCalibration();
   const vx::DppSettings dpp = FormSettings ? FormSettings->Dpp() : Cycle.settings;
   try {
