@@ -84,6 +84,13 @@ double ReferenceScale(const ReferenceSpectrum& r, double measurementTime) {
   return r.realTime > 0.0 ? measurementTime / r.realTime : 1.0;
 }
 
+std::vector<double> ScaledReference(const ReferenceSpectrum& r, double measurementTime) {
+  const double f = ReferenceScale(r, measurementTime);
+  std::vector<double> scaled(r.channels);
+  for (double& v : scaled) v *= f;
+  return scaled;
+}
+
 ReferenceComparison CompareWithReference(std::span<const std::uint32_t> histogram,
                                          const ReferenceSpectrum& r, double measurementTime,
                                          std::size_t begin, std::size_t end) {

@@ -34,6 +34,8 @@ std::optional<ReferenceSpectrum> PlaceReference(const GammaSpectrum& reference,
 // The reference's counts scaled to the measurement's counted time: the
 // factor measurementTime / reference time, 1 when the reference has no time.
 double ReferenceScale(const ReferenceSpectrum& r, double measurementTime);
+// Its channels times that factor: what is drawn.
+std::vector<double> ScaledReference(const ReferenceSpectrum& r, double measurementTime);
 
 // The comparison over the channels begin..end (inclusive): the measurement's
 // gross counts, the reference's counts scaled to the measurement's time and

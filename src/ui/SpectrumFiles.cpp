@@ -225,10 +225,8 @@ std::vector<std::string> SpectrumFiles::LegendLines() const {
 
 void SpectrumFiles::DrawOverlay(vx::Surface& surface) {
   if (!reference_) return;
-  const double f =
-      vx::ReferenceScale(*reference_, window_.Cycle.measurement.spectrumClock.RealTime);
-  std::vector<double> scaled(reference_->channels);
-  for (double& v : scaled) v *= f;
+  const std::vector<double> scaled =
+      vx::ScaledReference(*reference_, window_.Cycle.measurement.spectrumClock.RealTime);
   vx::DrawReferenceOverlay(surface, window_.Plot, scaled,
                            vx::IsLog10Scale(window_.Button5->text().toStdString()), LegendLines());
 }

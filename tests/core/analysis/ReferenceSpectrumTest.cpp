@@ -43,6 +43,13 @@ TEST(ReferenceSpectrum, PlacedByChannelOrByEnergyOrRefused) {
   // Every count lands somewhere, except those below the measurement's 1 keV.
   EXPECT_DOUBLE_EQ(std::accumulate(r->channels.begin(), r->channels.end(), 0.0), 4096.0 - 2.0);
 
+  // Fewer channels, both calibrated: by energy too (2 keV channels onto 1 keV ones).
+  r = PlaceReference(Flat(1000, 2, {0, 2}), "gs.json", std::vector<double>{0, 1}, 1024, &why);
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->byEnergy);
+  EXPECT_DOUBLE_EQ(r->channels[0], 1.0);
+  EXPECT_DOUBLE_EQ(r->channels[1023], 1.0);
+
   // A smaller uncalibrated spectrum fits channel by channel.
   r = PlaceReference(Flat(1000, 2), "gs.json", std::vector<double>{0, 3}, 1024, &why);
   ASSERT_TRUE(r);
@@ -80,6 +87,7 @@ TEST(ReferenceSpectrum, ComparisonScalesToTheMeasurementTimeWithPoissonSigmas) {
             "Gross 300 \xC2\xB1 17.3  Reference 100.0 \xC2\xB1 5.0  Net 200.0 \xC2\xB1 18.0 "
             "counts (ch. 100..109)");
   EXPECT_EQ(ReferenceLegend(r, 100), "Reference: bg.n42, 400 s, x 0.25");
+  EXPECT_DOUBLE_EQ(ScaledReference(r, 100)[105], 10.0);
   r.realTime = 0;
   EXPECT_EQ(ReferenceLegend(r, 100), "Reference: bg.n42, no time, not scaled");
   EXPECT_DOUBLE_EQ(CompareWithReference(h, r, 100, 100, 109).scaled, 400);

@@ -104,6 +104,11 @@ TEST(SpectrumTool, SpectrumInputIsConvertedAndFitted) {
   EXPECT_EQ(n42.energyCoefficients, s.energyCoefficients);
   EXPECT_EQ(n42.start->wallSeconds, s.start->wallSeconds);
   EXPECT_EQ(LoadSpectrumFile(dir.file("o.csv")).counts, s.counts);
+  // --start-time replaces the file's own start.
+  ASSERT_EQ(test::Run(Tool("velantrix-dpp") + " --start-time 2020-01-01T00:00:00Z --npes " +
+                      dir.file("o.json") + " " + dir.file("in.spe")),
+            0);
+  EXPECT_EQ(IsoDateTime(*LoadSpectrumFile(dir.file("o.json")).start), "2020-01-01T00:00:00Z");
   // The measurement's 1024-channel form: the 24 channels beyond the file are empty.
   const std::string h = test::ReadFile(dir.file("h.csv"));
   EXPECT_NE(h.find("\n999,5\n1000,0\n"), std::string::npos);
