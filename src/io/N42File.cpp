@@ -1,7 +1,9 @@
 #include "io/N42File.h"
 
+#include <cstdio>
 #include <cstring>
 #include <pugixml.hpp>
+#include <random>
 #include <sstream>
 
 #ifndef VELANTRIX_VERSION
@@ -26,6 +28,20 @@ std::string CountsText(const std::vector<std::uint64_t>& counts) {
   return out;
 }
 
+// Every N42 document carries its own identifier: a random (version 4) UUID.
+std::string RandomUuid() {
+  std::random_device device;
+  std::mt19937_64 bits((static_cast<std::uint64_t>(device()) << 32) ^ device());
+  const std::uint64_t hi = (bits() & ~0xF000ULL) | 0x4000ULL;
+  const std::uint64_t lo = (bits() & ~(0xC000ULL << 48)) | (0x8000ULL << 48);
+  char text[40];
+  std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(hi >> 32),
+                static_cast<unsigned>((hi >> 16) & 0xFFFF), static_cast<unsigned>(hi & 0xFFFF),
+                static_cast<unsigned>(lo >> 48),
+                static_cast<unsigned long long>(lo & 0xFFFFFFFFFFFFULL));
+  return text;
+}
+
 struct StringWriter : pugi::xml_writer {
   std::string out;
   void write(const void* data, std::size_t size) override {
@@ -42,6 +58,7 @@ std::string N42Text(const GammaSpectrum& s) {
   decl.append_attribute("encoding") = "UTF-8";
   auto root = doc.append_child("RadInstrumentData");
   root.append_attribute("xmlns") = kN42Namespace;
+  root.append_attribute("n42DocUUID") = RandomUuid().c_str();
 
   auto info = root.append_child("RadInstrumentInformation");
   info.append_attribute("id") = "InstrumentInformation";
