@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -417,7 +418,7 @@ int main(int argc, char** argv) {
       Refuse(e.what());
     }
     if (opt.startTime) loaded->start = opt.startTime;
-    if (loaded->title.empty()) loaded->title = opt.input;
+    if (loaded->title.empty()) loaded->title = std::filesystem::path(opt.input).filename().string();
   } else if (!opt.captureDevice) {
     try {
       vx::WavReader reader(opt.input);
