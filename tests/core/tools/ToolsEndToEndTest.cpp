@@ -211,7 +211,15 @@ TEST_F(Tools, BadInputIsRefusedAndLeavesNoOutput) {
       {"--summary " + File("x.json") + " --spectrum " + File("no/dir/x.csv") + " " +
            File("line.wav"),
        1, "cannot write"},
+      // The last output fails while the earlier ones are writable: none of them appears.
+      {"--spectrum " + File("x.csv") + " --big " + File("x.big") + " --summary " +
+           File("no/dir/x.json") + " " + File("line.wav"),
+       1, "cannot write " + File("no/dir/x.json")},
+      {"--spectrum " + File("x.csv") + " --big " + File("x.big") + " --summary " +
+           File("folder.json") + " " + File("line.wav"),
+       1, "cannot write " + File("folder.json")},
   };
+  std::filesystem::create_directory(File("folder.json"));
   for (const Case& c : cases) {
     std::string out;
     EXPECT_EQ(test::Run(Tool("velantrix-dpp") + " " + c.args, &out), c.code) << c.args << "\n"
@@ -219,10 +227,12 @@ TEST_F(Tools, BadInputIsRefusedAndLeavesNoOutput) {
     EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
     EXPECT_FALSE(Exists("x.csv")) << c.args;
     EXPECT_FALSE(Exists("x.json")) << c.args;
+    EXPECT_FALSE(Exists("x.big")) << c.args;
   }
+  EXPECT_TRUE(std::filesystem::is_empty(File("folder.json")));
   // Nothing half-written is left in the folder either.
   for (auto& e : std::filesystem::directory_iterator(dir_->path()))
-    EXPECT_EQ(e.path().filename().string().find(".json."), std::string::npos) << e.path();
+    EXPECT_EQ(e.path().filename().string().find("x."), std::string::npos) << e.path();
 }
 
 }  // namespace
