@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev libgl-dev fonts-dejavu-core
   pulseaudio pulseaudio-utils
   xvfb xauth imagemagick bc
+  locales
 )
 
 missing=()

@@ -4,6 +4,8 @@
 
 #include "acquisition/AcquisitionCycle.h"
 #include "acquisition/LowPassFilter.h"
+#include "io/IniFile.h"
+#include "io/SettingsFile.h"
 
 namespace vx {
 namespace {
@@ -94,6 +96,32 @@ TEST(LowPass, ZeroCutoffHoldsTheLastValue) {
   std::vector<std::int16_t> filtered = {0, 0, 42};
   RcLowPass(input, filtered, 0.0f, 44100.0f);
   EXPECT_EQ(filtered, (std::vector<std::int16_t>{42, 42, 42}));
+}
+
+TEST(LowPass, NegativeCutoffFromTheSettingsFileSaturatesInsteadOfWrapping) {
+  // The file's LPF_Hz is not range-tested: -30000 gives the weights -2.13 (new
+  // sample) and 3.13 (previous output), so the output runs away to a rail;
+  // -44100 divides by zero and makes every output undefined, written as 0.
+  struct Case {
+    const char* lpf;
+    std::int16_t input;
+    std::int16_t rail;
+  };
+  const Case cases[] = {{"-30000", 1000, -32768}, {"-30000", -1000, 32767}, {"-44100", 1000, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpf);
+    const IniFile ini =
+        IniFile::FromText(std::string("[Settings]\nLPF_Hz=") + c.lpf + "\nLPF_on=1\n");
+    AcquisitionCycle cycle;
+    cycle.settings = ToDppSettings(ReadSettings(ini));
+    ASSERT_TRUE(cycle.settings.LpfOn);
+    const std::vector<std::int16_t> left(kBufferFrames, c.input);
+    cycle.ProcessBuffer(Stereo(left));
+    cycle.ProcessBuffer(Stereo(left));
+    EXPECT_EQ(cycle.InputSignal[0], c.input);  // sample 0 is never replaced
+    for (int n = 1; n < kBufferFrames; ++n) ASSERT_EQ(cycle.InputSignal[n], c.rail) << n;
+    EXPECT_EQ(cycle.measurement.counters.TotalPulses, 0u);
+  }
 }
 
 TEST(Cycle, StopSkipsDetectionButNotTime) {
