@@ -33,12 +33,15 @@ TEST(LowPass, StepResponseTruncatesTowardZero) {
     std::int16_t to;
     std::vector<std::int16_t> first;  // InputSignal[100..]
     std::int16_t settled;
+    std::int16_t at99;  // the settled value carried over by the second pass
   };
+  // At 1 kHz the second pass starts at the settled 955 and decays by
+  // 44100 / 45100 per sample over samples 0..99, truncated each time: 82.
   const Case cases[] = {
-      {20000.0f, 1000, {312, 526, 673, 775, 845, 893}, 997},
-      {20000.0f, -1000, {-312, -526, -673, -775, -845, -893}, -997},
-      {1000.0f, 1000, {}, 955},
-      {1000.0f, -1000, {}, -955},
+      {20000.0f, 1000, {312, 526, 673, 775, 845, 893}, 997, 0},
+      {20000.0f, -1000, {-312, -526, -673, -775, -845, -893}, -997, 0},
+      {1000.0f, 1000, {}, 955, 82},
+      {1000.0f, -1000, {}, -955, -82},
   };
   for (const Case& c : cases) {
     AcquisitionCycle cycle;
@@ -50,12 +53,8 @@ TEST(LowPass, StepResponseTruncatesTowardZero) {
       EXPECT_EQ(cycle.InputSignal[100 + k], c.first[k]) << "fc " << c.fc << " sample " << 100 + k;
     EXPECT_EQ(cycle.InputSignal[kBufferFrames - 1], c.settled) << "fc " << c.fc;
     // At 20 kHz the wrap-around from the buffer's own end has died out by
-    // sample 99; at 1 kHz it has not (the second pass starts at the settled value).
-    if (c.fc == 20000.0f) {
-      EXPECT_EQ(cycle.InputSignal[99], 0);
-    } else {
-      EXPECT_NE(cycle.InputSignal[99], 0);
-    }
+    // sample 99; at 1 kHz it has not.
+    EXPECT_EQ(cycle.InputSignal[99], c.at99) << "fc " << c.fc;
   }
 }
 
@@ -72,14 +71,16 @@ TEST(LowPass, SampleZeroStaysRawAndTheSwitchDecides) {
   EXPECT_EQ(on.InputSignal[1], 997);
 
   // Switched off the filter still runs, but the signal is the raw left channel.
+  // The step response at 20 kHz: 312, 526, ... as in the table above.
   AcquisitionCycle off;
   off.settings.LpfOn = false;
-  off.settings.LPF_Hz = 5.0f;
-  const auto step = Step(-7, 1234, 500);
+  off.settings.LPF_Hz = 20000.0f;
+  const auto step = Step(0, 1000, 100);
   off.SplitChannels(Stereo(step));
   off.LowPass();
   EXPECT_TRUE(std::equal(step.begin(), step.end(), off.InputSignal.begin()));
-  EXPECT_NE(off.FilteredSignal[600], 1234);
+  EXPECT_EQ(off.FilteredSignal[100], 312);
+  EXPECT_EQ(off.FilteredSignal[101], 526);
 }
 
 TEST(LowPass, FirstPassStartsFromThePreviousBuffersEnd) {
