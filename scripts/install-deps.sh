@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev
   qt6-base-dev qt6-multimedia-dev libgl-dev fonts-dejavu-core
