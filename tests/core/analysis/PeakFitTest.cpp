@@ -324,9 +324,9 @@ TEST(PeakFit, OverflowIsAFaultThatLeavesMovedParametersAndTheRecord) {
 
   // The readout of the unfilled record: nothing to divide by.
   const FitReadout shown = GradeFit(fit.Result(), Calibration{});
-  EXPECT_EQ(shown.Label12, "FWHM, [%]:  undefined");
-  EXPECT_EQ(shown.Label14, "undefined");
-  EXPECT_EQ(shown.Label13, "Center, [ch.]:  0.00");
+  EXPECT_EQ(shown.FwhmPercentText, "FWHM, [%]:  undefined");
+  EXPECT_EQ(shown.FwhmErrorText, "undefined");
+  EXPECT_EQ(shown.CentreText, "Center, [ch.]:  0.00");
 
   // The next buffer tries again from where the fault left the parameters.
   EXPECT_THROW(fit.RefineFit(), FitFault);
