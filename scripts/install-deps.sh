@@ -3,12 +3,13 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev nlohmann-json3-dev libpugixml-dev
   qt6-base-dev qt6-multimedia-dev libgl-dev fonts-dejavu-core
   pulseaudio pulseaudio-utils
   xvfb xauth imagemagick bc xdotool
+  locales
 )
 
 missing=()

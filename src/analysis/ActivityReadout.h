@@ -10,9 +10,9 @@ namespace vx {
 
 // The "Activity measurements" group after one refresh.
 struct ActivityReadout {
-  std::optional<std::string> Label10;  // the rate; empty when it keeps its previous text
-  std::string Label8;                  // the activity
-  bool ShowGroup = false;              // GroupBox4 follows the calibration's "Ok" flag
+  std::optional<std::string> CountRateText;  // the rate; empty when it keeps its previous text
+  std::string ActivityText;                  // the activity
+  bool ShowActivity = false;                 // shown while the calibration is in force
 };
 
 // The rate and activity refresh of every spectrum drawing. The window rate is

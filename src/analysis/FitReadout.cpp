@@ -21,7 +21,7 @@ FitReadout GradeFit(const FitResult& result, const Calibration& calibration) {
   const double centre = result.parameters.PeakCentre;
 
   // Later grades override earlier ones.
-  out.Label11 = Format("xi_2: %.3f", xi2);
+  out.Xi2Text = Format("xi_2: %.3f", xi2);
   if (xi2 <= 10.0) {
     out.Lamp = colors::Green;
     out.Status = "In situ Least Squares Fit.";
@@ -33,36 +33,37 @@ FitReadout GradeFit(const FitResult& result, const Calibration& calibration) {
   if (xi2 > 100.0) {
     out.Lamp = colors::Red;
     out.Status = "Least Squares Fit fault, try new selection.";
-    out.Label11 = "xi_2: incorrect";
+    out.Xi2Text = "xi_2: incorrect";
   }
   if (xi2 >= 0.666 && xi2 <= 1.5) out.Lamp = colors::Lime;
 
-  out.Label12 =
+  out.FwhmPercentText =
       centre != 0.0 ? FwhmText(100.0 * result.parameters.PeakFwhm / centre) : kFwhmUndefined;
-  out.Label13 = Format("Center, [ch.]:  %.2f", centre);
+  out.CentreText = Format("Center, [ch.]:  %.2f", centre);
 
   if (!calibration.InForce) {
-    out.Label22 = "Energy, [keV]:   not calibrated";
+    out.EnergyText = "Energy, [keV]:   not calibrated";
   } else if (ChannelToEnergyUsable(calibration)) {
     const float energy = static_cast<float>(ChannelToEnergy(calibration, centre));
-    out.Label22 = Format("Energy, [keV]:  %.2f", static_cast<double>(energy));
+    out.EnergyText = Format("Energy, [keV]:  %.2f", static_cast<double>(energy));
   } else {
     // Reference channels less than one channel apart: no energy to show.
-    out.Label22 = "Energy, [keV]:  undefined";
+    out.EnergyText = "Energy, [keV]:  undefined";
   }
 
-  out.Label14 = centre != 0.0 ? Format("%.3f", 100.0 * result.errors[4] / centre) : "undefined";
-  out.Label15 = Format("%.2f", result.errors[3]);
+  out.FwhmErrorText =
+      centre != 0.0 ? Format("%.3f", 100.0 * result.errors[4] / centre) : "undefined";
+  out.CentreErrorText = Format("%.2f", result.errors[3]);
   return out;
 }
 
 SeedReadout SeedTexts(double xi2, const PeakEstimate& estimate) {
   SeedReadout out;
-  out.Label11 = Format("xi_2: %.3f", xi2);
+  out.Xi2Text = Format("xi_2: %.3f", xi2);
   // A centre of 0 comes from a peak in channel 0 alone (R = L = 0).
-  out.Label12 =
+  out.FwhmPercentText =
       estimate.centre != 0.0f ? FwhmText(100.0 * estimate.fwhm / estimate.centre) : kFwhmUndefined;
-  out.Label13 = Format("Center, [ch.]:  %.3f", static_cast<double>(estimate.centre));
+  out.CentreText = Format("Center, [ch.]:  %.3f", static_cast<double>(estimate.centre));
   return out;
 }
 

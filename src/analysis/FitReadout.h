@@ -15,14 +15,14 @@ inline constexpr const char* kFitFaultStatus = "Least squares fit fault, try ano
 // The "Peak evaluations" texts, the lamp and the status bar text for one fit
 // result. The window only places them.
 struct FitReadout {
-  std::string Label11;  // xi_2
-  std::string Label12;  // FWHM in percent
-  std::string Label13;  // centre
-  std::string Label14;  // uncertainty of the FWHM, percent
-  std::string Label15;  // uncertainty of the centre, channels
-  std::string Label22;  // energy
-  Rgb Lamp;             // Panel1
-  std::string Status;   // StatusBar1
+  std::string Xi2Text;          // xi_2
+  std::string FwhmPercentText;  // FWHM in percent
+  std::string CentreText;       // centre
+  std::string FwhmErrorText;    // uncertainty of the FWHM, percent
+  std::string CentreErrorText;  // uncertainty of the centre, channels
+  std::string EnergyText;       // energy
+  Rgb Lamp;                     // the grading as a colour
+  std::string Status;           // the status text
 };
 
 // Grades the fit by its xi_2 and formats the result. Values that would be
@@ -32,9 +32,9 @@ FitReadout GradeFit(const FitResult& result, const Calibration& calibration);
 
 // What the group shows right after a valid selection seeds the fit.
 struct SeedReadout {
-  std::string Label11;
-  std::string Label12;
-  std::string Label13;
+  std::string Xi2Text;
+  std::string FwhmPercentText;
+  std::string CentreText;
 };
 
 // `xi2` is FitXi2 of the freshly seeded model.

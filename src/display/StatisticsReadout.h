@@ -9,19 +9,20 @@ namespace vx {
 // The captions one statistics refresh gives the labels above the plot. An
 // empty optional means: keep the label's previous text.
 struct StatisticsTexts {
-  std::string Label1;                  // "TotalPulses: ..."
-  std::optional<std::string> Label2;   // "AvgCountSpeed: ...", once more than 1 s is counted
-  std::optional<std::string> Label23;  // "LastSecCountSpeed: ..."
-  std::string Label3;                  // "TotalTime: ..."
-  bool GroupBox4Visible = false;       // the activity group follows the calibration flag
+  std::string TotalPulsesText;  // "TotalPulses: ..."
+  // "AvgCountSpeed: ...", once more than 1 s is counted
+  std::optional<std::string> AverageRateText;
+  std::optional<std::string> LastSecondRateText;  // "LastSecCountSpeed: ..."
+  std::string TotalTimeText;                      // "TotalTime: ..."
+  bool ShowActivity = false;  // the activity readout follows the calibration flag
 };
 
 // The counting-statistics refresh, run once per spectrum drawing (inside the
 // drawing's refresh callback; the window runs the activity refresh right after
 // it, in the same callback). Resets LastSecPulses and LastSecTime whenever
-// Label23 is refreshed. User-interface thread only.
+// LastSecondRateText is refreshed. User-interface thread only.
 //
-// Label23 is refreshed when about one second has passed since its last refresh.
+// LastSecondRateText is refreshed when about one second has passed since its last refresh.
 // After a longer gap (buffers during which the monitor views were drawn instead
 // of the spectrum) it shows the pulses per second over the gap and restarts, so
 // the once-per-second refresh resumes instead of stopping for good.

@@ -30,6 +30,11 @@ bool Stage(const std::string& path, std::string_view data, std::string* tmpOut,
     target = real;
     std::free(real);
   }
+  // A folder in the file's place would only fail at the rename, when other
+  // files of the same set may already be in place.
+  struct stat st {};
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return Fail(error, {}, EISDIR);
   std::string tmpl = target + ".XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
@@ -38,9 +43,8 @@ bool Stage(const std::string& path, std::string_view data, std::string* tmpOut,
   const std::string tmp(name.data());
 
   // Keep the old file's permissions; a new file gets the usual 0666 less umask.
-  struct stat st {};
   mode_t mode;
-  if (::stat(target.c_str(), &st) == 0) {
+  if (exists) {
     mode = st.st_mode & 07777;
   } else {
     const mode_t mask = ::umask(0);

@@ -301,8 +301,8 @@ void PrintFitReport(const FitReport& report, const FitRequest& request,
               static_cast<double>(e.slope), static_cast<double>(e.intercept),
               static_cast<double>(e.amplitude), static_cast<double>(e.centre),
               static_cast<double>(e.fwhm));
-  std::printf("        %s  %s  %s\n", seed.Label11.c_str(), seed.Label12.c_str(),
-              seed.Label13.c_str());
+  std::printf("        %s  %s  %s\n", seed.Xi2Text.c_str(), seed.FwhmPercentText.c_str(),
+              seed.CentreText.c_str());
   const bool energy = calibration.InForce && vx::ChannelToEnergyUsable(calibration);
   for (std::size_t n = 0; n < report.steps.size(); ++n) {
     const FitStep& s = report.steps[n];

@@ -519,26 +519,26 @@ void TForm1::DrawSpectrum() {
 void TForm1::RefreshStatistics() {
   vx::Counters& counters = Cycle.measurement.counters;
   const vx::StatisticsTexts s = vx::RefreshStatistics(counters, CheckBox5->isChecked());
-  SetCaption(Label1, Text(s.Label1));
-  if (s.Label2) SetCaption(Label2, Text(*s.Label2));
-  if (s.Label23) SetCaption(Label23, Text(*s.Label23));
-  SetCaption(Label3, Text(s.Label3));
-  GroupBox4->setVisible(s.GroupBox4Visible);
+  SetCaption(Label1, Text(s.TotalPulsesText));
+  if (s.AverageRateText) SetCaption(Label2, Text(*s.AverageRateText));
+  if (s.LastSecondRateText) SetCaption(Label23, Text(*s.LastSecondRateText));
+  SetCaption(Label3, Text(s.TotalTimeText));
+  GroupBox4->setVisible(s.ShowActivity);
   const vx::ActivityReadout a = vx::RefreshActivity(counters, Cycle.activity, CurrentCalibration());
-  if (a.Label10) SetCaption(Label10, Text(*a.Label10));
-  SetCaption(Label8, Text(a.Label8));
+  if (a.CountRateText) SetCaption(Label10, Text(*a.CountRateText));
+  SetCaption(Label8, Text(a.ActivityText));
 }
 
 void TForm1::ShowFitResult(const vx::FitResult& result) {
   const vx::FitReadout r = vx::GradeFit(result, CurrentCalibration());
-  SetCaption(Label11, Text(r.Label11));
+  SetCaption(Label11, Text(r.Xi2Text));
   SetPanelColor(Panel1, ToColor(r.Lamp));
   StatusBar1->showMessage(Text(r.Status));
-  SetCaption(Label12, Text(r.Label12));
-  SetCaption(Label13, Text(r.Label13));
-  SetCaption(Label22, Text(r.Label22));
-  SetCaption(Label14, Text(r.Label14));
-  SetCaption(Label15, Text(r.Label15));
+  SetCaption(Label12, Text(r.FwhmPercentText));
+  SetCaption(Label13, Text(r.CentreText));
+  SetCaption(Label22, Text(r.EnergyText));
+  SetCaption(Label14, Text(r.FwhmErrorText));
+  SetCaption(Label15, Text(r.CentreErrorText));
 }
 
 vx::Calibration TForm1::CurrentCalibration() const {
@@ -583,9 +583,9 @@ void TForm1::SeedPeakFit() {
   Fit.SeedFit(e.slope, e.intercept, e.amplitude, e.centre, e.fwhm, histogram,
               static_cast<std::int32_t>(SelectionBegin), static_cast<std::int32_t>(SelectionEnd));
   const vx::SeedReadout t = vx::SeedTexts(Fit.FitXi2(), e);
-  SetCaption(Label11, Text(t.Label11));
-  SetCaption(Label12, Text(t.Label12));
-  SetCaption(Label13, Text(t.Label13));
+  SetCaption(Label11, Text(t.Xi2Text));
+  SetCaption(Label12, Text(t.FwhmPercentText));
+  SetCaption(Label13, Text(t.CentreText));
 }
 
 void TForm1::Button7Click() {

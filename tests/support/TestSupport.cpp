@@ -46,6 +46,35 @@ std::vector<std::int16_t> Flat(std::int16_t value) {
   return std::vector<std::int16_t>(kBufferFrames, value);
 }
 
+namespace {
+
+// Later options override earlier ones, so the exit code is appended to
+// whatever the environment already asks of the sanitizers.
+void AddExitCode(const char* variable) {
+  const char* old = std::getenv(variable);
+  std::string options = old ? old : "";
+  if (!options.empty()) options += ':';
+  options += "exitcode=" + std::to_string(kSanitizerExitCode);
+  ::setenv(variable, options.c_str(), 1);
+}
+
+// Before any test starts a process; the test binaries themselves run under
+// the same settings when started by CTest.
+const bool kSanitizerExitCodesSet = [] {
+  for (const char* v : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) AddExitCode(v);
+  return true;
+}();
+
+}  // namespace
+
+bool HasSanitizerReport(const std::string& output) {
+  for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                           "runtime error: ", "SUMMARY: UndefinedBehaviorSanitizer"}) {
+    if (output.find(mark) != std::string::npos) return true;
+  }
+  return false;
+}
+
 int Run(const std::string& command, std::string* output) {
   std::string full = command + " 2>&1";
   FILE* p = ::popen(full.c_str(), "r");
@@ -56,7 +85,10 @@ int Run(const std::string& command, std::string* output) {
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
   const int status = ::pclose(p);
   if (output) *output = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (HasSanitizerReport(text) || code == kSanitizerExitCode)
+    ADD_FAILURE() << "a sanitizer stopped " << command << " (exit code " << code << "):\n" << text;
+  return code;
 }
 
 std::string Tool(const std::string& name) {

@@ -1,4 +1,5 @@
 // The main window's start, layout, settings file and orderly end.
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +55,55 @@ class Throwing : public QObject {
     throw 42;
   }
 };
+
+// What a control shows, in its parent's coordinates: a label its text's ink
+// (the label's box is taller than the text, and the layout stacks labels
+// closer than that), any other control its whole box.
+QRect Shown(QWidget* w) {
+  auto* label = qobject_cast<QLabel*>(w);
+  if (!label || label->text().isEmpty()) return w->geometry();
+  const QFontMetrics m(label->font());
+  const int baseline = (label->height() - m.height()) / 2 + m.ascent();
+  return m.tightBoundingRect(label->text()).translated(w->x(), w->y() + baseline);
+}
+
+// The shown controls placed directly in `container`: each inside it, none
+// covering another; `floating` ones may lie over `base` but then inside it.
+void CheckContainer(QWidget* container, const QList<QWidget*>& floating, QWidget* base) {
+  QList<QWidget*> shown;
+  for (QWidget* w : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w->isVisibleTo(container) && !w->isWindow()) shown << w;
+  }
+  QVERIFY2(!shown.isEmpty(), container->metaObject()->className());
+  const auto name = [](QWidget* w) {
+    QString text = w->metaObject()->className();
+    if (auto* label = qobject_cast<QLabel*>(w)) text += " \"" + label->text() + "\"";
+    if (auto* group = qobject_cast<QGroupBox*>(w)) text += " \"" + group->title() + "\"";
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) text += " \"" + button->text() + "\"";
+    return text + QStringLiteral(" at %1,%2 %3x%4")
+                      .arg(w->x())
+                      .arg(w->y())
+                      .arg(w->width())
+                      .arg(w->height());
+  };
+  for (QWidget* w : shown) {
+    QVERIFY2(container->rect().contains(Shown(w)), qPrintable(name(w)));
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(name(w)));
+    }
+  }
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    for (qsizetype j = i + 1; j < shown.size(); ++j) {
+      QWidget* a = shown[i];
+      QWidget* b = shown[j];
+      if (!Shown(a).intersects(Shown(b))) continue;
+      QWidget* over = floating.contains(a) ? a : floating.contains(b) ? b : nullptr;
+      QWidget* under = over == a ? b : a;
+      QVERIFY2(over && under == base && base->geometry().contains(over->geometry()),
+               qPrintable(name(a) + " covers " + name(b)));
+    }
+  }
+}
 
 }  // namespace
 
@@ -114,84 +164,43 @@ class MainWindowTest : public QObject {
     QVERIFY(f.messages.empty());
   }
 
-  void controlsAtTheirLayoutPositions() {
+  // What a user sees of the layout: every shown control lies inside its
+  // window (and inside the group that holds it), no two shown controls cover
+  // each other, and no caption is cut. The readout groups float over the
+  // plot by design; they must then lie inside it, clear of each other.
+  void layoutKeepsShownControlsInsideAndApart_data() {
+    QTest::addColumn<QString>("state");
+    QTest::newRow("at start") << "start";
+    QTest::newRow("fit and activity shown") << "readouts";
+    QTest::newRow("minimum size with readouts") << "minimum";
+  }
+
+  void layoutKeepsShownControlsInsideAndApart() {
+    QFETCH(QString, state);
     UiFixture f;
     QVERIFY(f.Start());
-    struct Place {
-      const char* name;
-      QWidget* control;
-      QRect rect;  // an empty size checks the position only
-    };
-    const Place places[] = {
-        {"Panel2", Form1->Panel2, {16, 8, 9, 17}},
-        {"Label27", Form1->Label27, {32, 8, 0, 0}},
-        {"Label26", Form1->Label26, {341, 8, 0, 0}},
-        {"Button9", Form1->Button9, {418, 4, 25, 22}},
-        {"Label24", Form1->Label24, {454, 8, 0, 0}},
-        {"Label25", Form1->Label25, {463, 8, 0, 0}},
-        {"Button10", Form1->Button10, {490, 4, 25, 22}},
-        {"Button8", Form1->Button8, {592, 6, 67, 22}},
-        {"Button7", Form1->Button7, {688, 6, 67, 22}},
-        {"Label1", Form1->Label1, {16, 40, 0, 0}},
-        {"Label2", Form1->Label2, {152, 40, 0, 0}},
-        {"Label23", Form1->Label23, {344, 40, 0, 0}},
-        {"Label3", Form1->Label3, {536, 40, 0, 0}},
-        {"Label21", Form1->Label21, {696, 40, 0, 0}},
-        {"PaintBox2", Form1->PaintBox2, {16, 56, 0, 0}},
-        {"GroupBox1", Form1->GroupBox1, {8, 56, 0, 0}},
-        {"PaintBox1", Form1->PaintBox1, {0, 16, 0, 0}},
-        {"GroupBox2", Form1->GroupBox2, {8, 208, 0, 0}},
-        {"PaintBox3", Form1->PaintBox3, {1, 16, 0, 0}},
-        {"GroupBox5", Form1->GroupBox5, {784, 104, 209, 92}},
-        {"Panel1", Form1->Panel1, {32, 17, 9, 9}},
-        {"Label11", Form1->Label11, {44, 14, 0, 0}},
-        {"Label12", Form1->Label12, {15, 33, 0, 0}},
-        {"Label13", Form1->Label13, {11, 50, 0, 0}},
-        {"Label18", Form1->Label18, {149, 29, 0, 0}},
-        {"Label17", Form1->Label17, {149, 46, 0, 0}},
-        {"Label14", Form1->Label14, {164, 33, 0, 0}},
-        {"Label15", Form1->Label15, {164, 50, 0, 0}},
-        {"Label22", Form1->Label22, {5, 67, 0, 0}},
-        {"GroupBox4", Form1->GroupBox4, {672, 248, 273, 92}},
-        {"Label4", Form1->Label4, {8, 28, 0, 0}},
-        {"Edit1", Form1->Edit1, {72, 24, 41, 21}},
-        {"Label5", Form1->Label5, {120, 28, 0, 0}},
-        {"Edit2", Form1->Edit2, {136, 24, 41, 21}},
-        {"Label6", Form1->Label6, {184, 28, 0, 0}},
-        {"Label7", Form1->Label7, {8, 52, 0, 0}},
-        {"Edit3", Form1->Edit3, {120, 48, 62, 21}},
-        {"Label9", Form1->Label9, {184, 52, 0, 0}},
-        {"Edit4", Form1->Edit4, {200, 48, 65, 21}},
-        {"Label8", Form1->Label8, {8, 72, 0, 0}},
-        {"Button6", Form1->Button6, {128, 72, 17, 16}},
-        {"Label10", Form1->Label10, {152, 72, 0, 0}},
-        {"GroupBox7", Form1->GroupBox7, {680, 392, 329, 92}},
-        {"DPP Label4", FormSettings->Label4, {48, 18, 0, 0}},
-        {"DPP Edit1", FormSettings->Edit1, {136, 16, 40, 21}},
-        {"DPP Label7", FormSettings->Label7, {180, 18, 0, 0}},
-        {"DPP Label5", FormSettings->Label5, {19, 41, 0, 0}},
-        {"DPP Edit2", FormSettings->Edit2, {136, 38, 40, 21}},
-        {"DPP Label8", FormSettings->Label8, {180, 41, 0, 0}},
-        {"DPP Label6", FormSettings->Label6, {16, 64, 0, 0}},
-        {"DPP Edit3", FormSettings->Edit3, {136, 60, 40, 21}},
-        {"DPP Label9", FormSettings->Label9, {180, 64, 0, 0}},
-        {"DPP Label10", FormSettings->Label10, {67, 88, 0, 0}},
-        {"DPP Edit4", FormSettings->Edit4, {128, 84, 57, 21}},
-        {"DPP CheckBox4", FormSettings->CheckBox4, {200, 88, 41, 17}},
-        {"Audio ComboBox1", FormAudio->ComboBox1, {24, 24, 265, 0}},
-        {"Audio Button1", FormAudio->Button1, {120, 64, 75, 25}},
-    };
-    for (const Place& p : places) {
-      QVERIFY2(p.control->pos() == p.rect.topLeft(), p.name);
-      if (p.rect.width() > 0) QVERIFY2(p.control->width() == p.rect.width(), p.name);
-      if (p.rect.height() > 0) QVERIFY2(p.control->height() == p.rect.height(), p.name);
+    if (state != "start") {
+      Form1->GroupBox5->show();
+      Form1->CheckBox5->setChecked(true);
+      QVERIFY(f.Feed(Silence()));
+      QVERIFY(Form1->GroupBox4->isVisible());
+      QVERIFY(Form1->GroupBox5->isVisible());
     }
-    QCOMPARE(FormSettings->size(), QSize(267, 196));
-    QCOMPARE(FormSettings->windowTitle(), QStringLiteral("DPP settings"));
-    QCOMPARE(FormAudio->size(), QSize(313, 112));
-    // The status bar runs along the bottom edge; the client area starts below the menu.
-    QCOMPARE(Form1->StatusBar1->geometry().bottom(), Form1->height() - 1);
-    QCOMPARE(Form1->centralWidget()->y(), Form1->menuBar()->height());
+    if (state == "minimum") Form1->resize(Form1->minimumSize());
+    QTRY_COMPARE(Form1->PaintBox2->width(), Form1->width() - 44);
+
+    const QRect client(Form1->centralWidget()->mapTo(Form1, QPoint(0, 0)),
+                       Form1->centralWidget()->size());
+    QVERIFY(client.top() >= Form1->menuBar()->geometry().bottom());
+    QVERIFY(client.bottom() < Form1->StatusBar1->geometry().top());
+    QVERIFY(Form1->rect().contains(Form1->StatusBar1->geometry()));
+
+    const QList<QWidget*> floating = {Form1->GroupBox4, Form1->GroupBox5};
+    CheckContainer(Form1->centralWidget(), floating, Form1->PaintBox2);
+    for (QWidget* group : floating) CheckContainer(group, {}, nullptr);
+    CheckContainer(FormSettings, {}, nullptr);
+    CheckContainer(FormAudio, {}, nullptr);
+    QVERIFY(!Form1->GroupBox4->geometry().intersects(Form1->GroupBox5->geometry()));
   }
 
   void menusAndShortcuts() {

@@ -301,23 +301,22 @@ class SpectrumWindowTest : public QObject {
     // Seeding reports nothing; the grading comes with the buffers.
     QCOMPARE(Form1->StatusBar1->currentMessage(), statusBefore);
 
-    const QStringList gradings{
-        QStringLiteral("In situ Least Squares Fit."),
-        QStringLiteral("Least Squares Fit: too high xi_2, correct model supposes a value near 1."),
-        QStringLiteral("Least Squares Fit fault, try new selection.")};
-    const QList<QColor> lamps{QColor(0, 128, 0), QColor(255, 255, 0), QColor(255, 0, 0),
-                              QColor(0, 255, 0)};
+    // One buffer refines once: a Gaussian on a line describes the counted
+    // peak, so xi_2 lands near 1 (the lime lamp) and the window shows the
+    // fit's own value.
+    const QString fitted = QStringLiteral("In situ Least Squares Fit.");
     QVERIFY(f.Feed(source.Next()));
-    QVERIFY(Form1->Label11->text() != seeded);
-    QVERIFY2(gradings.contains(Form1->StatusBar1->currentMessage()),
-             qPrintable(Form1->StatusBar1->currentMessage()));
-    QVERIFY(lamps.contains(PanelColor(Form1->Panel1)));
+    const double xi2 = Form1->Fit.Result().xi_2;
+    QVERIFY2(xi2 >= 0.666 && xi2 <= 1.5, qPrintable(QString::number(xi2)));
+    QCOMPARE(Form1->Label11->text(), QString::asprintf("xi_2: %.3f", xi2));
+    QCOMPARE(Form1->StatusBar1->currentMessage(), fitted);
+    QCOMPARE(PanelColor(Form1->Panel1), QColor(0, 255, 0));
     // The centre now with two decimals, following the spectrum.
     for (int k = 0; k < 5; ++k) QVERIFY(f.Feed(source.Next()));
     const QString refined = Form1->Label13->text();
     QCOMPARE(refined.section('.', -1).size(), 2);
     QVERIFY2(std::abs(Form1->Fit.Parameters().PeakCentre - 670.0) < 25.0, qPrintable(refined));
-    QCOMPARE(Form1->StatusBar1->currentMessage(), gradings[0]);
+    QCOMPARE(Form1->StatusBar1->currentMessage(), fitted);
 
     // The plot: the selection in grey under the fitted curve.
     const QImage picture = Form1->PaintBox2->Picture();

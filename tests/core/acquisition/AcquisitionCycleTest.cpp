@@ -5,6 +5,8 @@
 
 #include "acquisition/AcquisitionCycle.h"
 #include "acquisition/LowPassFilter.h"
+#include "io/IniFile.h"
+#include "io/SettingsFile.h"
 
 namespace vx {
 namespace {
@@ -32,12 +34,15 @@ TEST(LowPass, StepResponseTruncatesTowardZero) {
     std::int16_t to;
     std::vector<std::int16_t> first;  // InputSignal[100..]
     std::int16_t settled;
+    std::int16_t at99;  // the settled value carried over by the second pass
   };
+  // At 1 kHz the second pass starts at the settled 955 and decays by
+  // 44100 / 45100 per sample over samples 0..99, truncated each time: 82.
   const Case cases[] = {
-      {20000.0f, 1000, {312, 526, 673, 775, 845, 893}, 997},
-      {20000.0f, -1000, {-312, -526, -673, -775, -845, -893}, -997},
-      {1000.0f, 1000, {}, 955},
-      {1000.0f, -1000, {}, -955},
+      {20000.0f, 1000, {312, 526, 673, 775, 845, 893}, 997, 0},
+      {20000.0f, -1000, {-312, -526, -673, -775, -845, -893}, -997, 0},
+      {1000.0f, 1000, {}, 955, 82},
+      {1000.0f, -1000, {}, -955, -82},
   };
   for (const Case& c : cases) {
     AcquisitionCycle cycle;
@@ -49,12 +54,8 @@ TEST(LowPass, StepResponseTruncatesTowardZero) {
       EXPECT_EQ(cycle.InputSignal[100 + k], c.first[k]) << "fc " << c.fc << " sample " << 100 + k;
     EXPECT_EQ(cycle.InputSignal[kBufferFrames - 1], c.settled) << "fc " << c.fc;
     // At 20 kHz the wrap-around from the buffer's own end has died out by
-    // sample 99; at 1 kHz it has not (the second pass starts at the settled value).
-    if (c.fc == 20000.0f) {
-      EXPECT_EQ(cycle.InputSignal[99], 0);
-    } else {
-      EXPECT_NE(cycle.InputSignal[99], 0);
-    }
+    // sample 99; at 1 kHz it has not.
+    EXPECT_EQ(cycle.InputSignal[99], c.at99) << "fc " << c.fc;
   }
 }
 
@@ -71,14 +72,16 @@ TEST(LowPass, SampleZeroStaysRawAndTheSwitchDecides) {
   EXPECT_EQ(on.InputSignal[1], 997);
 
   // Switched off the filter still runs, but the signal is the raw left channel.
+  // The step response at 20 kHz: 312, 526, ... as in the table above.
   AcquisitionCycle off;
   off.settings.LpfOn = false;
-  off.settings.LPF_Hz = 5.0f;
-  const auto step = Step(-7, 1234, 500);
+  off.settings.LPF_Hz = 20000.0f;
+  const auto step = Step(0, 1000, 100);
   off.SplitChannels(Stereo(step));
   off.LowPass();
   EXPECT_TRUE(std::equal(step.begin(), step.end(), off.InputSignal.begin()));
-  EXPECT_NE(off.FilteredSignal[600], 1234);
+  EXPECT_EQ(off.FilteredSignal[100], 312);
+  EXPECT_EQ(off.FilteredSignal[101], 526);
 }
 
 TEST(LowPass, FirstPassStartsFromThePreviousBuffersEnd) {
@@ -95,6 +98,32 @@ TEST(LowPass, ZeroCutoffHoldsTheLastValue) {
   std::vector<std::int16_t> filtered = {0, 0, 42};
   RcLowPass(input, filtered, 0.0f, 44100.0f);
   EXPECT_EQ(filtered, (std::vector<std::int16_t>{42, 42, 42}));
+}
+
+TEST(LowPass, NegativeCutoffFromTheSettingsFileSaturatesInsteadOfWrapping) {
+  // The file's LPF_Hz is not range-tested: -30000 gives the weights -2.13 (new
+  // sample) and 3.13 (previous output), so the output runs away to a rail;
+  // -44100 divides by zero and makes every output undefined, written as 0.
+  struct Case {
+    const char* lpf;
+    std::int16_t input;
+    std::int16_t rail;
+  };
+  const Case cases[] = {{"-30000", 1000, -32768}, {"-30000", -1000, 32767}, {"-44100", 1000, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lpf);
+    const IniFile ini =
+        IniFile::FromText(std::string("[Settings]\nLPF_Hz=") + c.lpf + "\nLPF_on=1\n");
+    AcquisitionCycle cycle;
+    cycle.settings = ToDppSettings(ReadSettings(ini));
+    ASSERT_TRUE(cycle.settings.LpfOn);
+    const std::vector<std::int16_t> left(kBufferFrames, c.input);
+    cycle.ProcessBuffer(Stereo(left));
+    cycle.ProcessBuffer(Stereo(left));
+    EXPECT_EQ(cycle.InputSignal[0], c.input);  // sample 0 is never replaced
+    for (int n = 1; n < kBufferFrames; ++n) ASSERT_EQ(cycle.InputSignal[n], c.rail) << n;
+    EXPECT_EQ(cycle.measurement.counters.TotalPulses, 0u);
+  }
 }
 
 TEST(Cycle, StopSkipsDetectionAndItsTimeButNotTheLastSecond) {

@@ -82,14 +82,19 @@ TEST(TestSignalDevice, FillsTheQueuedBufferOncePerQueue) {
   }
   EXPECT_TRUE(leftMoves);
   EXPECT_TRUE(rightSilent);
-  // Nothing more until the buffer is queued again.
-  std::this_thread::sleep_for(60ms);
-  EXPECT_EQ(sink.count(), 1);
+  // Nothing more until the buffer is queued again: once Close has returned
+  // no call can come, so the count is final there.
   const std::vector<std::int16_t> first = buffer;
+  device.Close();
+  EXPECT_EQ(sink.count(), 1);
+  EXPECT_EQ(buffer, first);
+  // Reopened, the signal goes on from buffer to buffer.
+  ASSERT_TRUE(device.Open(0, sink).ok);
   ASSERT_TRUE(device.Queue(buffer));
   ASSERT_TRUE(sink.WaitFor(2, 5s));
-  EXPECT_NE(buffer, first) << "the signal goes on from buffer to buffer";
   device.Close();
+  EXPECT_EQ(sink.count(), 2);
+  EXPECT_NE(buffer, first);
 }
 
 TEST(TestSignalDevice, StopAndCloseTakeTheBufferBackWithoutNotice) {
@@ -102,7 +107,7 @@ TEST(TestSignalDevice, StopAndCloseTakeTheBufferBackWithoutNotice) {
   ASSERT_TRUE(device.Queue(buffer));
   device.Close();
   device.Close();  // safe when closed
-  std::this_thread::sleep_for(80ms);
+  // Close has returned: no call can come any more.
   EXPECT_EQ(sink.count(), 0);
   EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](std::int16_t v) { return v == 0; }));
 

@@ -17,21 +17,21 @@ TEST(RefreshActivity, RateOnlyAfterTheFirstSecondActivityEveryTime) {
     counters.TotalTime = t;
     counters.WindowCounts = 100.0f;
     const ActivityReadout r = RefreshActivity(counters, a, calibrated);
-    EXPECT_FALSE(r.Label10.has_value()) << t;
+    EXPECT_FALSE(r.CountRateText.has_value()) << t;
     EXPECT_EQ(a.CountRate, 7.0f);
     EXPECT_EQ(a.Activity, 12.0f);
-    EXPECT_EQ(r.Label8, "A = 12.000 [Bq]");
-    EXPECT_TRUE(r.ShowGroup);
+    EXPECT_EQ(r.ActivityText, "A = 12.000 [Bq]");
+    EXPECT_TRUE(r.ShowActivity);
   }
 
   counters.TotalTime = 4.0f;
   counters.WindowCounts = 2.0f;
   const ActivityReadout r = RefreshActivity(counters, a, Calibration{});
-  ASSERT_TRUE(r.Label10.has_value());
-  EXPECT_EQ(*r.Label10, "cps: 0.500 [1/s]");
+  ASSERT_TRUE(r.CountRateText.has_value());
+  EXPECT_EQ(*r.CountRateText, "cps: 0.500 [1/s]");
   EXPECT_EQ(a.CountRate, 0.5f);
-  EXPECT_EQ(r.Label8, "A = -1.000 [Bq]");  // below the background, with its sign
-  EXPECT_FALSE(r.ShowGroup);
+  EXPECT_EQ(r.ActivityText, "A = -1.000 [Bq]");  // below the background, with its sign
+  EXPECT_FALSE(r.ShowActivity);
 }
 
 TEST(RefreshActivity, ZeroFactorShowsZeroWhateverTheRate) {
@@ -41,7 +41,7 @@ TEST(RefreshActivity, ZeroFactorShowsZeroWhateverTheRate) {
   a.bckg = 5.0f;
   for (float counts : {0.0f, 30.0f, 1000.0f}) {
     counters.WindowCounts = counts;
-    EXPECT_EQ(RefreshActivity(counters, a, Calibration{}).Label8, "A = 0.000 [Bq]") << counts;
+    EXPECT_EQ(RefreshActivity(counters, a, Calibration{}).ActivityText, "A = 0.000 [Bq]") << counts;
   }
 }
 

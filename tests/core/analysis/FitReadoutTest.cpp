@@ -42,7 +42,7 @@ TEST(GradeFit, LampAndStatusFollowXi2Bounds) {
     const FitReadout r = GradeFit(ResultWith(c.xi2), Calibration{});
     EXPECT_EQ(r.Lamp, c.lamp);
     EXPECT_EQ(r.Status, c.status);
-    EXPECT_EQ(r.Label11, c.label11);
+    EXPECT_EQ(r.Xi2Text, c.label11);
   }
 }
 
@@ -60,10 +60,10 @@ TEST(GradeFit, FwhmSwitchesToTwoDecimalsAtTenPercent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fwhm);
     const FitReadout r = GradeFit(ResultWith(1.0, 100.0, c.fwhm), Calibration{});
-    EXPECT_EQ(r.Label12, c.label12);
-    EXPECT_EQ(r.Label14, c.label14);
-    EXPECT_EQ(r.Label13, "Center, [ch.]:  100.00");
-    EXPECT_EQ(r.Label15, "0.13");  // sigma of the centre
+    EXPECT_EQ(r.FwhmPercentText, c.label12);
+    EXPECT_EQ(r.FwhmErrorText, c.label14);
+    EXPECT_EQ(r.CentreText, "Center, [ch.]:  100.00");
+    EXPECT_EQ(r.CentreErrorText, "0.13");  // sigma of the centre
   }
 }
 
@@ -81,17 +81,17 @@ TEST(GradeFit, EnergyOnlyWithUsableCalibrationInForce) {
       {{100, 0, 101.0f, 1000, true}, "Energy, [keV]:  250000.00"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(GradeFit(r, c.cal).Label22, c.label22);
+    EXPECT_EQ(GradeFit(r, c.cal).EnergyText, c.label22);
   }
 }
 
 TEST(GradeFit, UnfilledRecordShowsUndefinedInsteadOfDividingByZero) {
   const FitReadout r = GradeFit(FitResult{}, Calibration{});
-  EXPECT_EQ(r.Label11, "xi_2: 0.000");
-  EXPECT_EQ(r.Label12, "FWHM, [%]:  undefined");
-  EXPECT_EQ(r.Label13, "Center, [ch.]:  0.00");
-  EXPECT_EQ(r.Label14, "undefined");
-  EXPECT_EQ(r.Label15, "0.00");
+  EXPECT_EQ(r.Xi2Text, "xi_2: 0.000");
+  EXPECT_EQ(r.FwhmPercentText, "FWHM, [%]:  undefined");
+  EXPECT_EQ(r.CentreText, "Center, [ch.]:  0.00");
+  EXPECT_EQ(r.FwhmErrorText, "undefined");
+  EXPECT_EQ(r.CentreErrorText, "0.00");
 }
 
 TEST(SeedTexts, ShowSeedWithThreeDecimalCentre) {
@@ -99,18 +99,18 @@ TEST(SeedTexts, ShowSeedWithThreeDecimalCentre) {
   e.centre = 500.0f;
   e.fwhm = 30.0f;
   SeedReadout r = SeedTexts(2.5, e);
-  EXPECT_EQ(r.Label11, "xi_2: 2.500");
-  EXPECT_EQ(r.Label12, "FWHM, [%]:  6.000");
-  EXPECT_EQ(r.Label13, "Center, [ch.]:  500.000");
+  EXPECT_EQ(r.Xi2Text, "xi_2: 2.500");
+  EXPECT_EQ(r.FwhmPercentText, "FWHM, [%]:  6.000");
+  EXPECT_EQ(r.CentreText, "Center, [ch.]:  500.000");
 
   e.fwhm = 50.0f;
-  EXPECT_EQ(SeedTexts(2.5, e).Label12, "FWHM, [%]:  10.00");
+  EXPECT_EQ(SeedTexts(2.5, e).FwhmPercentText, "FWHM, [%]:  10.00");
 
   e.centre = 0.0f;  // a peak in channel 0 alone
   e.fwhm = 0.0f;
   r = SeedTexts(2.5, e);
-  EXPECT_EQ(r.Label12, "FWHM, [%]:  undefined");
-  EXPECT_EQ(r.Label13, "Center, [ch.]:  0.000");
+  EXPECT_EQ(r.FwhmPercentText, "FWHM, [%]:  undefined");
+  EXPECT_EQ(r.CentreText, "Center, [ch.]:  0.000");
 }
 
 }  // namespace

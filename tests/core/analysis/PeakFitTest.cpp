@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -122,6 +123,43 @@ TEST(PeakFit, ConvergesOnPeakOfGeneratedRecording) {
   const double percent = 100.0 * p.PeakFwhm / p.PeakCentre;
   EXPECT_GT(percent, 6.0);
   EXPECT_LT(percent, 8.0);
+}
+
+// The standard errors against an independent estimate: the spread of the
+// fitted values over many Poisson-drawn copies of the same peak.
+TEST(PeakFit, StandardErrorsMatchTheSpreadOfRefitsOverPoissonCopies) {
+  const Peak truth{0.0, 50.0, 400.0, 500.3, 20.0};
+  const int b = 460, e = 540;
+  std::mt19937 random(20261212);
+  constexpr int kCopies = 120;
+  constexpr int kParams[] = {2, 3, 4};  // amplitude, centre, FWHM
+  double sum[5] = {}, sum2[5] = {}, reported[5] = {};
+  std::vector<std::uint32_t> h(kHistogramSize, 0);
+  for (int copy = 0; copy < kCopies; ++copy) {
+    for (int c = b; c <= e; ++c) {
+      std::poisson_distribution<int> counts(Gaussian(truth, c));
+      h[c] = static_cast<std::uint32_t>(counts(random));
+    }
+    PeakFit fit;
+    Seed(fit, truth, h, b, e);
+    for (int n = 0; n < 8; ++n) fit.RefineFit();
+    const FitResult& r = fit.Result();
+    for (int k : kParams) {
+      sum[k] += r.parameters[k];
+      sum2[k] += r.parameters[k] * r.parameters[k];
+      reported[k] += r.errors[k];
+    }
+  }
+  for (int k : kParams) {
+    const double mean = sum[k] / kCopies;
+    const double spread = std::sqrt((sum2[k] - kCopies * mean * mean) / (kCopies - 1));
+    const double error = reported[k] / kCopies;
+    // 120 copies measure the spread to about 7 %; a factor 2 either way is far outside.
+    EXPECT_GT(error, 0.7 * spread)
+        << "parameter " << k << ": error " << error << ", spread " << spread;
+    EXPECT_LT(error, 1.4 * spread)
+        << "parameter " << k << ": error " << error << ", spread " << spread;
+  }
 }
 
 // A peak at 300 over a flat background, nothing above channel 600.
@@ -360,9 +398,9 @@ TEST(PeakFit, OverflowIsAFaultThatLeavesMovedParametersAndTheRecord) {
 
   // The readout of the unfilled record: nothing to divide by.
   const FitReadout shown = GradeFit(fit.Result(), Calibration{});
-  EXPECT_EQ(shown.Label12, "FWHM, [%]:  undefined");
-  EXPECT_EQ(shown.Label14, "undefined");
-  EXPECT_EQ(shown.Label13, "Center, [ch.]:  0.00");
+  EXPECT_EQ(shown.FwhmPercentText, "FWHM, [%]:  undefined");
+  EXPECT_EQ(shown.FwhmErrorText, "undefined");
+  EXPECT_EQ(shown.CentreText, "Center, [ch.]:  0.00");
 
   // The next buffer tries again from where the fault left the parameters.
   EXPECT_THROW(fit.RefineFit(), FitFault);

@@ -57,11 +57,11 @@ TEST(StatisticsReadout, LabelsOverARun) {
     counters.LastSecTime += 1.0f;
     if (b.drawn) {
       const StatisticsTexts t = RefreshStatistics(counters, false);
-      EXPECT_EQ(t.Label1, b.totalPulses);
-      EXPECT_EQ(t.Label2, b.avgSpeed);
-      EXPECT_EQ(t.Label23, b.lastSecSpeed);
-      EXPECT_EQ(t.Label3, b.totalTime);
-      if (t.Label23) {
+      EXPECT_EQ(t.TotalPulsesText, b.totalPulses);
+      EXPECT_EQ(t.AverageRateText, b.avgSpeed);
+      EXPECT_EQ(t.LastSecondRateText, b.lastSecSpeed);
+      EXPECT_EQ(t.TotalTimeText, b.totalTime);
+      if (t.LastSecondRateText) {
         EXPECT_EQ(counters.LastSecPulses, 0u);
         EXPECT_EQ(counters.LastSecTime, 0.0f);
       }
@@ -86,8 +86,8 @@ TEST(StatisticsReadout, LastSecondWindowAndAverageThreshold) {
     counters.TotalTime = c.totalTime;
     counters.LastSecTime = c.lastSecTime;
     const StatisticsTexts t = RefreshStatistics(counters, false);
-    EXPECT_EQ(t.Label2.has_value(), c.average);
-    EXPECT_EQ(t.Label23.has_value(), c.lastSecond);
+    EXPECT_EQ(t.AverageRateText.has_value(), c.average);
+    EXPECT_EQ(t.LastSecondRateText.has_value(), c.lastSecond);
     // Nothing is reset unless the label is refreshed.
     EXPECT_EQ(counters.LastSecPulses, c.lastSecond ? 0u : 3u);
     EXPECT_EQ(counters.LastSecTime, c.lastSecond ? 0.0f : c.lastSecTime);
@@ -98,9 +98,9 @@ TEST(StatisticsReadout, LastSecondWindowAndAverageThreshold) {
 
 TEST(StatisticsReadout, ActivityGroupFollowsTheCalibrationFlag) {
   Counters counters;
-  EXPECT_FALSE(RefreshStatistics(counters, false).GroupBox4Visible);
-  EXPECT_TRUE(RefreshStatistics(counters, true).GroupBox4Visible);
-  EXPECT_FALSE(RefreshStatistics(counters, false).GroupBox4Visible);
+  EXPECT_FALSE(RefreshStatistics(counters, false).ShowActivity);
+  EXPECT_TRUE(RefreshStatistics(counters, true).ShowActivity);
+  EXPECT_FALSE(RefreshStatistics(counters, false).ShowActivity);
 }
 
 TEST(StatisticsReadout, LargeCountsPrintInFull) {
@@ -110,9 +110,9 @@ TEST(StatisticsReadout, LargeCountsPrintInFull) {
   counters.TotalTime = 2.0f;
   counters.LastSecTime = 1.0f;
   const StatisticsTexts t = RefreshStatistics(counters, false);
-  EXPECT_EQ(t.Label1, "TotalPulses: 4000000000");
-  EXPECT_EQ(t.Label2, "AvgCountSpeed: 2000000000.000 [1/s]");
-  EXPECT_EQ(t.Label23, "LastSecCountSpeed: 3000000000 [1/s]");
+  EXPECT_EQ(t.TotalPulsesText, "TotalPulses: 4000000000");
+  EXPECT_EQ(t.AverageRateText, "AvgCountSpeed: 2000000000.000 [1/s]");
+  EXPECT_EQ(t.LastSecondRateText, "LastSecCountSpeed: 3000000000 [1/s]");
 }
 
 }  // namespace

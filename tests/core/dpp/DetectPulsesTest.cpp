@@ -132,6 +132,32 @@ TEST_F(Detector, PileUpCorrectionAddsTheTailFallOverTheFront) {
   EXPECT_EQ(Histogram(660), 1u);  // 60 + 700 - 100
 }
 
+TEST_F(Detector, PileUpCorrectionStartsAfterTwiceTheLongestFront) {
+  // The same tail and front as above, ending at `peak`: the correction of 60
+  // applies only when peak > 2 x MaxPulseDuration.
+  struct Case {
+    std::int32_t maxRise;
+    int peak;
+    int channel;
+  };
+  const Case cases[] = {{25, 50, 600}, {25, 51, 660}, {30, 60, 600}, {30, 61, 660}};
+  for (const Case& c : cases) {
+    settings.MaxPulseDuration = c.maxRise;
+    Measurement fresh;
+    Buffer b;
+    const int minimum = c.peak - 10;
+    for (int k = 0; k <= minimum - 10; ++k) b.x[k] = 160;
+    for (int k = minimum - 9; k <= minimum; ++k)
+      b.x[k] = static_cast<std::int16_t>(160 - 6 * (k - minimum + 10));
+    for (int k = minimum + 1; k <= c.peak; ++k)
+      b.x[k] = static_cast<std::int16_t>(100 + 60 * (k - minimum));
+    for (int k = c.peak + 1; k < kBufferFrames; ++k) b.x[k] = 100;
+    DetectPulses(b.x, fresh, settings, calibration, activity, work);
+    EXPECT_EQ(fresh.counters.TotalPulses, 1u) << "peak " << c.peak;
+    EXPECT_EQ(fresh.SpectrumHistogram()[c.channel], 1u) << "peak " << c.peak;
+  }
+}
+
 TEST_F(Detector, HeightAboveTheSpectrumCountsEverywhereButTheHistogram) {
   calibration = {0.0f, 0.0f, 1000.0f, 1000.0f, true};  // 1 keV per channel
   activity.Emin = 1400.0f;
@@ -206,6 +232,35 @@ TEST_F(Detector, NineEdgesAreNotASync) {
   EXPECT_EQ(m.counters.TotalPulses, 1u);
 }
 
+TEST_F(Detector, OnlyTheFirstAndTenthEdgesTimeTheSync) {
+  // Ten edges 4410 apart, an eleventh 2000 after the tenth: still 10 Hz, and
+  // only a pulse between the first and the tenth edge is binned.
+  struct Case {
+    int peak;
+    bool binned;
+  };
+  const int tenth = 100 + 9 * 4410;
+  const Case cases[] = {{60, false},             // before the first edge
+                        {tenth - 3410, true},    // 1000 after the ninth edge
+                        {tenth + 1000, false},   // after the tenth edge
+                        {tenth + 3000, false}};  // after the eleventh edge
+  for (const Case& c : cases) {
+    Measurement fresh;
+    Buffer b;
+    for (int k = 0; k < 10; ++k) b.Sync(100 + 4410 * k);
+    b.Sync(tenth + 2000);
+    b.SymmetricPulse(c.peak, 400);  // row 50
+    DetectPulses(b.x, fresh, settings, calibration, activity, work);
+    EXPECT_EQ(work.SyncEdgeCount, 11) << "peak " << c.peak;
+    EXPECT_EQ(fresh.sync.Text, "Sync: 10.00 Hz\n") << "peak " << c.peak;
+    EXPECT_EQ(fresh.sync.SyncFrequency, 10.0f) << "peak " << c.peak;
+    EXPECT_EQ(work.SyncedPulseCount, c.binned ? 1 : 0) << "peak " << c.peak;
+    // 1000 samples after its edge: column (1000 - 200) * 512 / 1805 = 226.
+    EXPECT_EQ(fresh.MossbauerTable()[50 * kMossbauerColumns + 226], c.binned ? 1u : 0u)
+        << "peak " << c.peak;
+  }
+}
+
 TEST_F(Detector, TenHertzSyncBinsBothHalfPeriods) {
   // Edges every 4410 samples: P = 4410, first half (200, 2005), second (2405, 4210).
   struct Case {
@@ -255,7 +310,8 @@ TEST_F(Detector, ReferencePulseWindowStaysInsideTheBuffer) {
     int peak;
     bool adds;
   };
-  for (const Case c : {Case{50, false}, Case{101, true}, Case{43999, true}, Case{44000, false}}) {
+  for (const Case c : {Case{50, false}, Case{100, false}, Case{101, true}, Case{43999, true},
+                       Case{44000, false}}) {
     Measurement fresh;
     Buffer b;
     b.Pulse(c.peak - 10, 10, 400);

@@ -111,10 +111,10 @@ TEST_F(Tools, ProcessingFindsTheGeneratedContent) {
 
   const std::string summary = test::ReadFile(File("s.json"));
   EXPECT_NE(summary.find("\"sync_text\":\"Sync: 10.00 Hz\\n\""), std::string::npos) << summary;
-  EXPECT_NE(summary.find("\"sync_frequency\":10"), std::string::npos) << summary;
-  EXPECT_NE(summary.find("\"total_time\":10"), std::string::npos) << summary;
-  EXPECT_NE(summary.find("\"total_pulses\":"), std::string::npos);
-  EXPECT_NE(summary.find("\"window_counts\":0"), std::string::npos);
+  // Whole values, each followed by the next key: 10 is not the start of 100 or 10.5.
+  EXPECT_NE(summary.find("\"sync_frequency\":10,\"buffers\":"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\"total_time\":10,\"window_counts\":0,\"sync_text\""), std::string::npos)
+      << summary;
   std::size_t buffers = 0;
   for (std::size_t at = summary.find("{\"pulses\":"); at != std::string::npos;
        at = summary.find("{\"pulses\":", at + 1))
@@ -155,6 +155,15 @@ TEST_F(Tools, ToolAndInProcessCycleAgreeExactly) {
     cycle.AdvanceTime();
   }
   EXPECT_EQ(test::ReadFile(File("a.csv")), SpectrumCsv(cycle.measurement.SpectrumHistogram()));
+  ASSERT_EQ(
+      test::Run(Tool("velantrix-dpp") + " --summary " + File("a.json") + " " + File("line.wav"),
+                &out),
+      0)
+      << out;
+  const std::string total =
+      "\"total_pulses\":" + std::to_string(cycle.measurement.counters.TotalPulses) +
+      ",\"total_time\":";
+  EXPECT_NE(test::ReadFile(File("a.json")).find(total), std::string::npos) << total;
   EXPECT_EQ(test::ReadFile(File("a.big")), BigFileBytes(cycle.measurement.MossbauerTable()));
 }
 
@@ -234,7 +243,15 @@ TEST_F(Tools, BadInputIsRefusedAndLeavesNoOutput) {
       {"--summary " + File("x.json") + " --spectrum " + File("no/dir/x.csv") + " " +
            File("line.wav"),
        1, "cannot write"},
+      // The last output fails while the earlier ones are writable: none of them appears.
+      {"--spectrum " + File("x.csv") + " --big " + File("x.big") + " --summary " +
+           File("no/dir/x.json") + " " + File("line.wav"),
+       1, "cannot write " + File("no/dir/x.json")},
+      {"--spectrum " + File("x.csv") + " --big " + File("x.big") + " --summary " +
+           File("folder.json") + " " + File("line.wav"),
+       1, "cannot write " + File("folder.json")},
   };
+  std::filesystem::create_directory(File("folder.json"));
   for (const Case& c : cases) {
     std::string out;
     EXPECT_EQ(test::Run(Tool("velantrix-dpp") + " " + c.args, &out), c.code) << c.args << "\n"
@@ -242,10 +259,12 @@ TEST_F(Tools, BadInputIsRefusedAndLeavesNoOutput) {
     EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
     EXPECT_FALSE(Exists("x.csv")) << c.args;
     EXPECT_FALSE(Exists("x.json")) << c.args;
+    EXPECT_FALSE(Exists("x.big")) << c.args;
   }
+  EXPECT_TRUE(std::filesystem::is_empty(File("folder.json")));
   // Nothing half-written is left in the folder either.
   for (auto& e : std::filesystem::directory_iterator(dir_->path()))
-    EXPECT_EQ(e.path().filename().string().find(".json."), std::string::npos) << e.path();
+    EXPECT_EQ(e.path().filename().string().find("x."), std::string::npos) << e.path();
 }
 
 }  // namespace
