@@ -26,6 +26,7 @@
 #include "io/SpectrumCsv.h"
 #include "io/TextConvert.h"
 #include "io/WavFile.h"
+#include "tools/OptionTable.h"
 
 #ifdef VELANTRIX_HAVE_CAPTURE
 #include <QCoreApplication>
@@ -99,53 +100,43 @@ FitRequest ParseFitRange(const std::string& text) {
 Options ParseArguments(int argc, char** argv) {
   Options o;
   std::string refine;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= argc) Refuse(a + " needs a file name", true);
-      into = argv[++i];
-      if (into.empty()) Refuse(a + " needs a file name", true);
-    };
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      std::exit(kOk);
-    } else if (a == "--settings") {
-      value(o.settings);
-    } else if (a == "--spectrum") {
-      value(o.spectrum);
-    } else if (a == "--big") {
-      value(o.big);
-    } else if (a == "--summary") {
-      value(o.summary);
-    } else if (a == "--fit") {
-      std::string range;
-      value(range);
-      o.fit = ParseFitRange(range);
-    } else if (a == "--refine") {
-      value(refine);
-    } else if (a == "--capture") {
-      std::string device;
-      value(device);
-      const auto d = vx::ParseInteger(device);
-      if (!d || *d < -1)
-        Refuse("--capture needs a device number (-1 for the default), not \"" + device + "\"");
-      o.captureDevice = *d;
-    } else if (a == "--seconds") {
-      std::string seconds;
-      value(seconds);
-      const auto n = vx::ParseInteger(seconds);
-      if (!n || *n < 1)
-        Refuse("--seconds needs a whole number of seconds, 1 or more, not \"" + seconds + "\"");
-      o.seconds = *n;
-    } else if (a == "--list-devices") {
-      o.listDevices = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      Refuse("unknown option " + a, true);
-    } else if (o.input.empty()) {
+  const auto usage = [](const std::string&) {
+    std::fputs(kUsage, stdout);
+    std::exit(kOk);
+  };
+  // One row per option; the handlers refuse a bad value on the spot.
+  const vx::tools::Option options[] = {
+      {"--help", false, {}, usage},
+      {"-h", false, {}, usage},
+      {"--settings", true, "a file name", [&](const std::string& v) { o.settings = v; }},
+      {"--spectrum", true, "a file name", [&](const std::string& v) { o.spectrum = v; }},
+      {"--big", true, "a file name", [&](const std::string& v) { o.big = v; }},
+      {"--summary", true, "a file name", [&](const std::string& v) { o.summary = v; }},
+      {"--fit", true, "a file name", [&](const std::string& v) { o.fit = ParseFitRange(v); }},
+      {"--refine", true, "a file name", [&](const std::string& v) { refine = v; }},
+      {"--capture", true, "a file name",
+       [&](const std::string& v) {
+         const auto d = vx::ParseInteger(v);
+         if (!d || *d < -1)
+           Refuse("--capture needs a device number (-1 for the default), not \"" + v + "\"");
+         o.captureDevice = *d;
+       }},
+      {"--seconds", true, "a file name",
+       [&](const std::string& v) {
+         const auto n = vx::ParseInteger(v);
+         if (!n || *n < 1)
+           Refuse("--seconds needs a whole number of seconds, 1 or more, not \"" + v + "\"");
+         o.seconds = *n;
+       }},
+      {"--list-devices", false, {}, [&](const std::string&) { o.listDevices = true; }},
+  };
+  try {
+    vx::tools::ParseOptions(options, argc, argv, [&](const std::string& a) {
+      if (!o.input.empty()) Refuse("more than one input file: " + o.input + " and " + a, true);
       o.input = a;
-    } else {
-      Refuse("more than one input file: " + o.input + " and " + a, true);
-    }
+    });
+  } catch (const vx::tools::OptionError& e) {
+    Refuse(e.what(), true);
   }
   if (o.listDevices) return o;
   if (o.captureDevice && !o.input.empty())
