@@ -54,9 +54,13 @@ const char* kUsage =
     "  --fit B:E      after the recording, select channels B..E (0..1024, B + 2 < E)\n"
     "                 as a mouse release would, seed the peak fit and refine it\n"
     "  --refine N     number of refinements, one per capture buffer in the program\n"
-    "                 (default 20)\n";
+    "                 (default 20, at most 10000)\n";
 
 enum ExitCode { kOk = 0, kFailed = 1, kRefused = 2 };
+
+// Each refinement is one buffer's worth of fitting in the program; past this a
+// request is a typing error, not a wish for hours of work and gigabytes of steps.
+constexpr std::int32_t kMaxRefinements = 10000;
 
 struct FitRequest {
   bool wanted = false;
@@ -112,16 +116,17 @@ Options ParseArguments(int argc, char** argv) {
       {"--spectrum", true, "a file name", [&](const std::string& v) { o.spectrum = v; }},
       {"--big", true, "a file name", [&](const std::string& v) { o.big = v; }},
       {"--summary", true, "a file name", [&](const std::string& v) { o.summary = v; }},
-      {"--fit", true, "a file name", [&](const std::string& v) { o.fit = ParseFitRange(v); }},
-      {"--refine", true, "a file name", [&](const std::string& v) { refine = v; }},
-      {"--capture", true, "a file name",
+      {"--fit", true, "a channel range B:E",
+       [&](const std::string& v) { o.fit = ParseFitRange(v); }},
+      {"--refine", true, "a number of refinements N", [&](const std::string& v) { refine = v; }},
+      {"--capture", true, "a device number (-1 for the default)",
        [&](const std::string& v) {
          const auto d = vx::ParseInteger(v);
          if (!d || *d < -1)
            Refuse("--capture needs a device number (-1 for the default), not \"" + v + "\"");
          o.captureDevice = *d;
        }},
-      {"--seconds", true, "a file name",
+      {"--seconds", true, "a number of seconds S",
        [&](const std::string& v) {
          const auto n = vx::ParseInteger(v);
          if (!n || *n < 1)
@@ -147,7 +152,9 @@ Options ParseArguments(int argc, char** argv) {
   if (!refine.empty()) {
     if (!o.fit.wanted) Refuse("--refine needs --fit", true);
     const auto n = vx::ParseInteger(refine);
-    if (!n || *n < 0) Refuse("--refine needs a count of 0 or more, not \"" + refine + "\"");
+    if (!n || *n < 0 || *n > kMaxRefinements)
+      Refuse("--refine needs a count from 0 to " + std::to_string(kMaxRefinements) + ", not \"" +
+             refine + "\"");
     o.fit.refinements = *n;
   }
   return o;

@@ -205,7 +205,18 @@ TEST_F(Tools, BadInputIsRefusedAndLeavesNoOutput) {
       {outputs + "--settings " + File("none.ini") + " " + File("line.wav"), 2,
        "settings file not found"},
       {outputs + "--bogus " + File("line.wav"), 2, "unknown option --bogus"},
-      {"--spectrum", 2, "needs a file name"},
+      {"--spectrum", 2, "--spectrum needs a file name"},
+      // Each option without its value names the value it misses.
+      {"--fit", 2, "--fit needs a channel range B:E"},
+      {File("line.wav") + " --fit 10:100 --refine", 2, "--refine needs a number of refinements"},
+      {"--capture", 2, "--capture needs a device number"},
+      {"--capture 0 --seconds", 2, "--seconds needs a number of seconds"},
+      {"--settings", 2, "--settings needs a file name"},
+      // A refinement count beyond any use is refused before the recording is read
+      // (a missing input shows that nothing was opened); the largest one is not.
+      {"--fit 10:100 --refine 10001 " + File("missing.wav"), 2, "--refine needs a count from 0"},
+      {"--fit 10:100 --refine 1000000000 " + File("missing.wav"), 2, "to 10000"},
+      {"--fit 10:100 --refine 10000 " + File("missing.wav"), 2, "missing.wav"},
       {outputs + File("line.wav") + " " + File("line.wav"), 2, "more than one input"},
       // An unwritable output: no output at all, not even the writable one.
       {"--summary " + File("x.json") + " --spectrum " + File("no/dir/x.csv") + " " +
