@@ -26,6 +26,7 @@
 #include "io/SpectrumCsv.h"
 #include "io/TextConvert.h"
 #include "io/WavFile.h"
+#include "tools/FileIdentity.h"
 #include "tools/OptionTable.h"
 
 #ifdef VELANTRIX_HAVE_CAPTURE
@@ -158,6 +159,38 @@ Options ParseArguments(int argc, char** argv) {
     o.fit.refinements = *n;
   }
   return o;
+}
+
+// Refuses, before anything is read or written, an output that would land on
+// the input, on the settings file or on another output: the rename would
+// replace the recording or the settings, or one output would silently lose.
+void RefuseSharedFiles(const Options& o) {
+  struct Named {
+    std::string role;  // "the input file", "--spectrum"
+    std::string path;
+    vx::tools::FileIdentity id;
+  };
+  std::vector<Named> inputs, outputs;
+  if (!o.captureDevice && !o.input.empty()) inputs.push_back({"the input file", o.input, {}});
+  if (!o.settings.empty()) inputs.push_back({"the settings file", o.settings, {}});
+  const std::pair<const char*, std::string> named[] = {
+      {"--spectrum", o.spectrum}, {"--big", o.big}, {"--summary", o.summary}};
+  for (const auto& [option, path] : named)
+    if (!path.empty()) outputs.push_back({option, path, {}});
+  for (std::vector<Named>* list : {&inputs, &outputs})
+    for (Named& f : *list) f.id = vx::tools::IdentifyFile(f.path);
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const Named& out = outputs[i];
+    for (const Named& in : inputs) {
+      if (vx::tools::SameFile(out.id, in.id))
+        Refuse(out.role + " " + out.path + " would overwrite " + in.role + " " + in.path);
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (vx::tools::SameFile(out.id, outputs[j].id))
+        Refuse(out.role + " " + out.path + " and " + outputs[j].role + " " + outputs[j].path +
+               " are the same file; each output needs its own");
+    }
+  }
 }
 
 // Hands out consecutive one-second buffers of interleaved stereo frames;
@@ -324,6 +357,7 @@ void WriteFitJson(vx::JsonWriter& j, const FitReport& report) {
 
 int main(int argc, char** argv) {
   const Options opt = ParseArguments(argc, argv);
+  if (!opt.listDevices) RefuseSharedFiles(opt);
 
 #ifdef VELANTRIX_HAVE_CAPTURE
   // The sound-card backend needs an application object; only capture uses it.

@@ -236,5 +236,47 @@ TEST_F(Tools, BadInputIsRefusedAndLeavesNoOutput) {
     EXPECT_EQ(e.path().filename().string().find(".json."), std::string::npos) << e.path();
 }
 
+TEST_F(Tools, AnOutputOnTheInputsOrOnAnotherOutputIsRefusedBeforeProcessing) {
+  const std::string in = File("clash.wav");
+  const std::string ini = File("clash.ini");
+  std::string out;
+  ASSERT_EQ(test::Run(Tool("velantrix-gen") + " " + in + " --seconds 1 --rate 100", &out), 0)
+      << out;
+  test::WriteFile(ini, "[Settings]\nGain=1\n");
+  const std::string recording = test::ReadFile(in);
+  std::filesystem::create_directory(File("sub"));
+  std::filesystem::create_symlink(in, File("sub/link.wav"));
+  std::filesystem::create_hard_link(ini, File("sub/hard.ini"));
+  std::filesystem::create_symlink(File("sub/new.csv"), File("dangling"));
+  struct Case {
+    std::string args;
+    std::string says;
+  };
+  const std::string settings = " --settings " + ini + " ";
+  const Case cases[] = {
+      {"--spectrum " + in + " " + in, "would overwrite the input file"},
+      {"--summary " + File("sub/link.wav") + " " + in, "would overwrite the input file"},
+      {"--big " + File("sub/../clash.wav") + " " + in, "would overwrite the input file"},
+      {settings + "--spectrum " + ini + " " + in, "would overwrite the settings file"},
+      {settings + "--summary " + File("sub/hard.ini") + " " + in,
+       "would overwrite the settings file"},
+      {"--spectrum " + File("x.csv") + " --summary " + File("x.csv") + " " + in,
+       "are the same file"},
+      {"--spectrum " + File("sub/new.csv") + " --big " + File("sub/./../sub/new.csv") + " " + in,
+       "are the same file"},
+      {"--spectrum " + File("dangling") + " --summary " + File("sub/new.csv") + " " + in,
+       "are the same file"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(test::Run(Tool("velantrix-dpp") + " " + c.args, &out), 2) << c.args << "\n" << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+    EXPECT_EQ(out.find("buffers of"), std::string::npos) << c.args << "\n" << out;
+    EXPECT_EQ(test::ReadFile(in), recording) << c.args;
+    EXPECT_EQ(test::ReadFile(ini), "[Settings]\nGain=1\n") << c.args;
+    EXPECT_FALSE(Exists("x.csv")) << c.args;
+    EXPECT_FALSE(Exists("sub/new.csv")) << c.args;
+  }
+}
+
 }  // namespace
 }  // namespace vx
