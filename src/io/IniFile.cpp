@@ -1,8 +1,5 @@
 #include "io/IniFile.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "common/Format.h"
 #include "io/AtomicFile.h"
 #include "io/TextConvert.h"
@@ -68,12 +65,10 @@ IniFile IniFile::FromText(std::string_view text) {
   return ini;
 }
 
-IniFile IniFile::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return FromText(text.str());
+IniFile IniFile::Load(const std::string& path, SmallFile::Status* status) {
+  const SmallFile file = ReadSmallFile(path);
+  if (status) *status = file.status;
+  return FromText(file.text);
 }
 
 std::size_t IniFile::FindSection(std::string_view section) const {
@@ -175,8 +170,9 @@ std::string IniFile::Text() const {
 }
 
 void IniFile::Save(const std::string& path) const {
-  if (!WriteFileAtomically(path, Text()))
-    throw IniWriteError(Format("Unable to write to %s", path.c_str()));
+  std::string why;
+  if (!WriteFileAtomically(path, Text(), &why))
+    throw IniWriteError(Format("Unable to write to %s", path.c_str()), why);
 }
 
 }  // namespace vx

@@ -490,7 +490,7 @@ int main(int argc, char** argv) {
     outputs.push_back({opt.summary, j.str() + "\n"});
   }
   std::string error;
-  if (!vx::WriteFilesAtomically(outputs, &error)) {
+  if (!vx::WriteFilesAtomically(outputs, &error, vx::OtherTargets::WriteAsStream)) {
     std::fprintf(stderr, "velantrix-dpp: cannot write %s\n", error.c_str());
     return kFailed;
   }

@@ -1,6 +1,10 @@
 // velantrix-gen writes recordings of known content; velantrix-dpp must find it
 // again, with the same results as the acquisition cycle run in-process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -276,6 +280,66 @@ TEST_F(Tools, AnOutputOnTheInputsOrOnAnotherOutputIsRefusedBeforeProcessing) {
     EXPECT_FALSE(Exists("x.csv")) << c.args;
     EXPECT_FALSE(Exists("sub/new.csv")) << c.args;
   }
+}
+
+// Outputs that are no regular files are written as streams and stay what they
+// were; nothing is renamed over them. Standard output is named "/dev/fd/1": its
+// twin "/dev/stdout" sits in /dev, where a faulty writer would replace the
+// machine's own link, while nothing can be created beside "/dev/fd/1".
+TEST_F(Tools, OutputsThatAreNoRegularFilesAreWrittenAsStreams) {
+  const std::string in = File("stream.wav");
+  std::string out;
+  ASSERT_EQ(test::Run(Tool("velantrix-gen") + " " + in + " --seconds 1 --rate 100", &out), 0)
+      << out;
+  const std::string dpp = Tool("velantrix-dpp") + " ";
+  namespace fs = std::filesystem;
+  auto typeOf = [](const std::string& p) { return fs::symlink_status(p).type(); };
+
+  // Standard output, a pipe here.
+  ASSERT_EQ(test::Run(dpp + "--summary /dev/fd/1 " + in, &out), 0) << out;
+  EXPECT_EQ(out.rfind("{\"input\":", 0), 0u) << out;
+  EXPECT_NE(out.find("1 buffers of"), std::string::npos) << out;
+
+  // A FIFO with a reader gets the spectrum; the regular output beside it appears too.
+  const std::string fifo = File("spectrum.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(
+      test::Run(dpp + "--spectrum " + fifo + " --summary " + File("s1.json") + " " + in, &out), 0)
+      << out;
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;)
+    got.append(buf, static_cast<std::size_t>(n));
+  ::close(reader);
+  EXPECT_EQ(got.rfind("channel,count\n0,", 0), 0u) << got.substr(0, 40);
+  EXPECT_EQ(ParseSpectrum(got).size(), 1024u);
+  EXPECT_EQ(typeOf(fifo), fs::file_type::fifo);
+  EXPECT_TRUE(Exists("s1.json"));
+
+  // Without a reader the write fails at once, and the regular output does not appear.
+  EXPECT_EQ(
+      test::Run(dpp + "--spectrum " + fifo + " --summary " + File("s2.json") + " " + in, &out), 1);
+  EXPECT_NE(out.find("no process reads from it"), std::string::npos) << out;
+  EXPECT_EQ(typeOf(fifo), fs::file_type::fifo);
+  EXPECT_FALSE(Exists("s2.json"));
+
+  // A folder cannot be written; it stays a folder with nothing beside it.
+  fs::create_directory(File("folder.csv"));
+  EXPECT_EQ(test::Run(dpp + "--spectrum " + File("folder.csv") + " " + in, &out), 1) << out;
+  EXPECT_NE(out.find("cannot write"), std::string::npos) << out;
+  EXPECT_EQ(typeOf(File("folder.csv")), fs::file_type::directory);
+
+  // A null device of the test's own (root may make one; elsewhere this part is left out).
+  const std::string null = File("null");
+  if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    EXPECT_EQ(test::Run(dpp + "--big " + null + " --summary " + null + " " + in, &out), 0) << out;
+    EXPECT_EQ(typeOf(null), fs::file_type::character);
+  }
+  // Whatever happened, no temporary file was left.
+  for (auto& e : fs::directory_iterator(dir_->path()))
+    EXPECT_EQ(e.path().filename().string().find(".vxtmp-"), std::string::npos) << e.path();
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+// The settings file is the user's: what it is and how it may be written is
+// respected, whatever lies at its path.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "io/SettingsFile.h"
+#include "support/TestSupport.h"
+
+namespace vx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// Saves `path` and expects the program's error, with a reason for stderr.
+::testing::AssertionResult SaveIsRefused(const std::string& path) {
+  try {
+    StoredSettings s;
+    s.Gain = 3;
+    SaveSettingsFile(path, s);
+  } catch (const IniWriteError& e) {
+    if (std::string(e.what()) != "Unable to write to " + path)
+      return ::testing::AssertionFailure() << "message: " << e.what();
+    if (e.Reason().empty()) return ::testing::AssertionFailure() << "no reason";
+    return ::testing::AssertionSuccess() << e.Reason();
+  }
+  return ::testing::AssertionFailure() << "saved";
+}
+
+TEST(SettingsFileSafety, WhatIsNoRegularFileIsNeverReplaced) {
+  test::TempDir dir;
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> make;  // false: not possible here
+    fs::file_type type;
+  };
+  const Case cases[] = {
+      {"fifo", [](const std::string& p) { return ::mkfifo(p.c_str(), 0666) == 0; },
+       fs::file_type::fifo},
+      {"folder", [](const std::string& p) { return fs::create_directory(p); },
+       fs::file_type::directory},
+      {"socket",
+       [](const std::string& p) {
+         sockaddr_un a{};
+         a.sun_family = AF_UNIX;
+         if (p.size() >= sizeof a.sun_path) return false;
+         p.copy(a.sun_path, p.size());
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+         ::close(fd);
+         return bound;
+       },
+       fs::file_type::socket},
+      // A null device of the test's own, where root may make one.
+      {"null",
+       [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+       fs::file_type::character},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.file(c.name);
+    if (!c.make(path)) continue;
+    // Directly and through a symbolic link.
+    const std::string link = dir.file(std::string(c.name) + "-link.ini");
+    fs::create_symlink(path, link);
+    const auto before = Names(dir.path());
+    EXPECT_TRUE(SaveIsRefused(path)) << c.name;
+    EXPECT_TRUE(SaveIsRefused(link)) << c.name;
+    EXPECT_EQ(fs::symlink_status(path).type(), c.type) << c.name;
+    EXPECT_TRUE(fs::is_symlink(link)) << c.name;
+    EXPECT_EQ(Names(dir.path()), before) << c.name;
+  }
+}
+
+TEST(SettingsFileSafety, AFileWithoutAnyWriteBitIsReadOnlyForRootToo) {
+  const std::string original = "[Settings]\nGain=1\n";
+  struct Case {
+    fs::perms mode;
+    bool writable;
+  };
+  const Case cases[] = {
+      {fs::perms(0444), false}, {fs::perms(0400), false}, {fs::perms(0555), false},
+      {fs::perms(0000), false}, {fs::perms(0644), true},  {fs::perms(0464), true},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    const std::string path = dir.file("velantrix.ini");
+    const std::string link = dir.file("link.ini");
+    test::WriteFile(path, original);
+    fs::permissions(path, c.mode);
+    fs::create_symlink(path, link);
+    const int mode = static_cast<int>(c.mode);
+    for (const std::string& target : {path, link}) {
+      if (c.writable) {
+        SaveSettingsFile(target, StoredSettings{});
+        EXPECT_NE(test::ReadFile(path), original) << std::oct << mode;
+      } else {
+        EXPECT_TRUE(SaveIsRefused(target)) << std::oct << mode;
+        EXPECT_EQ(test::ReadFile(path), original) << std::oct << mode;
+      }
+      // The mode and the link stay as they were, and nothing is left beside them.
+      EXPECT_EQ(fs::status(path).permissions(), c.mode) << std::oct << mode;
+      EXPECT_TRUE(fs::is_symlink(link));
+      EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"velantrix.ini", "link.ini"}));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vx
