@@ -1,12 +1,17 @@
 // The settings file is the user's: what it is and how it may be written is
 // respected, whatever lies at its path.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -116,6 +121,63 @@ TEST(SettingsFileSafety, AFileWithoutAnyWriteBitIsReadOnlyForRootToo) {
       EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"velantrix.ini", "link.ini"}));
     }
   }
+}
+
+TEST(SettingsFileSafety, ASaveKilledMidwayLeavesNothingBehind) {
+  test::TempDir dir;
+  const std::string path = dir.file("velantrix.ini");
+  const std::string original = "[Settings]\nGain=1\n";
+  test::WriteFile(path, original);
+  // The child is killed by the kernel in the middle of its write: a file size
+  // limit below the settings text raises SIGXFSZ, whose default ends the process.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const rlimit small{40, 40};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    std::signal(SIGXFSZ, SIG_DFL);
+    try {
+      SaveSettingsFile(path, StoredSettings{});
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_EQ(test::ReadFile(path), original);
+  // Where the folder takes unnamed files nothing is left at all; elsewhere the
+  // next save clears what the killed one left.
+  const int probe = ::open(dir.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (probe >= 0) {
+    ::close(probe);
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"velantrix.ini"});
+  }
+  SaveSettingsFile(path, StoredSettings{});
+  EXPECT_EQ(Names(dir.path()), std::set<std::string>{"velantrix.ini"});
+}
+
+TEST(SettingsFileSafety, StaleTemporariesOfOurOwnGoAtTheNextSave) {
+  test::TempDir dir;
+  const std::string path = dir.file("velantrix.ini");
+  // Left by a save killed between naming its file and the rename.
+  test::WriteFile(dir.file("velantrix.ini.vxtmp-Ab12Cd"), "[Settings]\n");
+  // A save in progress elsewhere holds the lock on its file.
+  test::WriteFile(dir.file("velantrix.ini.vxtmp-Busy00"), "[Settings]\n");
+  const int busy = ::open(dir.file("velantrix.ini.vxtmp-Busy00").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+  // The user's own files, and another file's temporary.
+  for (const char* name : {"velantrix.ini.backup", "velantrix.ini.vxtmp-LongerName",
+                           "velantrix.ini.vxtmp-", "other.ini.vxtmp-Ab12Cd"})
+    test::WriteFile(dir.file(name), "mine");
+  SaveSettingsFile(path, StoredSettings{});
+  ::close(busy);
+  EXPECT_EQ(Names(dir.path()),
+            (std::set<std::string>{"velantrix.ini", "velantrix.ini.vxtmp-Busy00",
+                                   "velantrix.ini.backup", "velantrix.ini.vxtmp-LongerName",
+                                   "velantrix.ini.vxtmp-", "other.ini.vxtmp-Ab12Cd"}));
 }
 
 }  // namespace
