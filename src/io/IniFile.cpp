@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::size_t npos = std::string::npos;
 constexpr std::size_t kMaxValueLength = 2047;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view s) {
   const char* blanks = " \t";
@@ -50,6 +51,11 @@ std::optional<std::string_view> KeyName(std::string_view line) {
 
 IniFile IniFile::FromText(std::string_view text) {
   IniFile ini;
+  // A byte order mark, as some editors write one, is no part of the first line.
+  if (text.starts_with(kUtf8Bom)) {
+    ini.bom_ = true;
+    text.remove_prefix(kUtf8Bom.size());
+  }
   std::size_t start = 0;
   while (start < text.size()) {
     auto end = text.find('\n', start);
@@ -160,7 +166,7 @@ void IniFile::WriteFloat(std::string_view section, std::string_view key, float v
 }
 
 std::string IniFile::Text() const {
-  std::string out;
+  std::string out(bom_ ? kUtf8Bom : std::string_view());
   const char* eol = crlf_ ? "\r\n" : "\n";
   for (const std::string& line : lines_) {
     out += line;

@@ -65,6 +65,7 @@ class IniFile {
 
   std::vector<std::string> lines_;
   bool crlf_ = false;
+  bool bom_ = false;  // the file starts with a UTF-8 byte order mark, kept when written
 };
 
 }  // namespace vx

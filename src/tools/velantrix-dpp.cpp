@@ -19,6 +19,7 @@
 #include "analysis/PeakEstimate.h"
 #include "analysis/PeakFit.h"
 #include "common/Constants.h"
+#include "common/SmallFile.h"
 #include "io/AtomicFile.h"
 #include "io/BigFile.h"
 #include "io/JsonWriter.h"
@@ -380,10 +381,12 @@ int main(int argc, char** argv) {
 
   vx::AcquisitionCycle cycle;
   if (!opt.settings.empty()) {
-    struct stat st {};
-    if (::stat(opt.settings.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    const vx::SmallFile file = vx::ReadSmallFile(opt.settings);
+    if (file.status == vx::SmallFile::Status::Missing)
       Refuse("settings file not found: " + opt.settings);
-    const vx::StoredSettings s = vx::ReadSettings(vx::IniFile::Load(opt.settings));
+    if (file.status != vx::SmallFile::Status::Read)
+      Refuse("cannot read the settings file " + opt.settings + ": " + vx::SmallFileProblem(file));
+    const vx::StoredSettings s = vx::ReadSettings(vx::IniFile::FromText(file.text));
     cycle.settings = vx::ToDppSettings(s);
     cycle.calibration = vx::ToCalibration(s);
     cycle.activity = vx::ToActivity(s);

@@ -180,5 +180,67 @@ TEST(SettingsFileSafety, StaleTemporariesOfOurOwnGoAtTheNextSave) {
                                    "velantrix.ini.vxtmp-", "other.ini.vxtmp-Ab12Cd"}));
 }
 
+// Only a regular file of at most 1 MB is read; nothing else can block the start
+// or grow the process. A file too large keeps its content at the save.
+TEST(SettingsFileSafety, OnlyARegularFileOfAtMostOneMegabyteIsRead) {
+  test::TempDir dir;
+  const std::string head = "[Settings]\nGain=3\n;";
+  const std::string fits = head + std::string(kSmallFileLimit - head.size(), 'x');
+  const std::string large = fits + "x";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    std::int32_t gain;    // what ReadSettings gives
+    const char* problem;  // in the start-up message; nullptr: none
+    bool saved;           // whether the save writes it
+  };
+  const Case cases[] = {
+      {"fits", [&](const std::string& p) { test::WriteFile(p, fits); }, 3, nullptr, true},
+      {"large", [&](const std::string& p) { test::WriteFile(p, large); }, 0,
+       "is larger than 1 MB and is not read", false},
+      {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0); }, 0,
+       "is not a regular file and is not read", false},
+      {"zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, 0,
+       "is not a regular file and is not read", false},
+      {"missing", [](const std::string&) {}, 0, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.file(std::string(c.name) + ".ini");
+    c.make(path);
+    EXPECT_EQ(ReadSettings(IniFile::Load(path)).Gain, c.gain) << c.name;
+    const std::string problem = SettingsFileProblem(path);
+    if (c.problem) {
+      EXPECT_NE(problem.find(path + " " + c.problem), std::string::npos) << problem;
+      EXPECT_NE(problem.find("the settings take their defaults"), std::string::npos) << problem;
+    } else {
+      EXPECT_EQ(problem, "") << c.name;
+    }
+  }
+  // The large file is left whole and the save says so; the fitting one is written.
+  const std::string kept = SaveSettingsFile(dir.file("large.ini"), StoredSettings{});
+  EXPECT_NE(kept.find("larger than 1 MB; it is left as it is"), std::string::npos) << kept;
+  EXPECT_EQ(test::ReadFile(dir.file("large.ini")), large);
+  EXPECT_EQ(SaveSettingsFile(dir.file("fits.ini"), StoredSettings{}), "");
+  EXPECT_EQ(ReadSettings(IniFile::Load(dir.file("fits.ini"))).Gain, 0);
+}
+
+TEST(SettingsFileSafety, AByteOrderMarkIsSkippedWhenReadAndKeptWhenWritten) {
+  const std::string bom = "\xEF\xBB\xBF";
+  for (const std::string eol : {"\n", "\r\n"}) {
+    test::TempDir dir;
+    const std::string path = dir.file("velantrix.ini");
+    test::WriteFile(path, bom + "[Settings]" + eol + "Gain=3" + eol + "MinPulseHeight=9" + eol);
+    StoredSettings s = ReadSettings(IniFile::Load(path));
+    EXPECT_EQ(s.Gain, 3);
+    EXPECT_EQ(s.MinPulseHeight, 9);
+    s.Gain = 4;
+    SaveSettingsFile(path, s);
+    const std::string text = test::ReadFile(path);
+    EXPECT_EQ(text.rfind(bom + "[Settings]" + eol + "Gain=4" + eol, 0), 0u) << text;
+    EXPECT_EQ(text.find("[Settings]", 4), std::string::npos) << text;
+    EXPECT_EQ(text.find(bom, 1), std::string::npos) << text;
+  }
+}
+
 }  // namespace
 }  // namespace vx

@@ -192,6 +192,8 @@ TEST_F(Tools, BadInputIsRefusedAndLeavesNoOutput) {
   WriteWav(File("8bit.wav"), 44100, 8, 1, 1000);
   WriteWav(File("quad.wav"), 44100, 16, 4, 1000);
   test::WriteFile(File("junk.wav"), "this is no sound file");
+  test::WriteFile(File("large.ini"), "[Settings]\n;" + std::string(1 << 20, 'x'));
+  ::mkfifo(File("fifo.ini").c_str(), 0644);
   struct Case {
     std::string args;
     int code;
@@ -208,6 +210,10 @@ TEST_F(Tools, BadInputIsRefusedAndLeavesNoOutput) {
       {outputs + File("junk.wav"), 2, "junk.wav"},
       {outputs + "--settings " + File("none.ini") + " " + File("line.wav"), 2,
        "settings file not found"},
+      {outputs + "--settings " + File("large.ini") + " " + File("line.wav"), 2,
+       "large.ini: larger than 1 MB"},
+      {outputs + "--settings " + File("fifo.ini") + " " + File("line.wav"), 2,
+       "fifo.ini: not a regular file"},
       {outputs + "--bogus " + File("line.wav"), 2, "unknown option --bogus"},
       {"--spectrum", 2, "--spectrum needs a file name"},
       // Each option without its value names the value it misses.
