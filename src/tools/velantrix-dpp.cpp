@@ -1,12 +1,14 @@
 // velantrix-dpp: runs the program's pulse processing over a recording, with
 // the very same acquisition-cycle code the window uses, and writes the results.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -162,6 +164,45 @@ Options ParseArguments(int argc, char** argv) {
   return o;
 }
 
+// Whether `path` is this process's standard output: "/dev/stdout", or the file
+// or pipe that stdout goes to.
+bool IsOwnStdout(const std::string& path) {
+  struct stat named {
+  }, out{};
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+         named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+}
+
+// Writes the outputs together. One that is the tool's own standard output goes
+// through stdout itself, after the files, so that it and the report printed
+// after it keep their order (opening "/dev/stdout" anew would write a
+// redirected file from its start, and renaming over it would lose the report).
+bool WriteOutputs(const std::vector<vx::FileToWrite>& outputs) {
+  std::vector<vx::FileToWrite> files;
+  std::vector<const vx::FileToWrite*> toStdout;
+  for (const vx::FileToWrite& o : outputs) {
+    if (IsOwnStdout(o.path)) {
+      toStdout.push_back(&o);
+    } else {
+      files.push_back(o);
+    }
+  }
+  std::string error;
+  if (!vx::WriteFilesAtomically(files, &error, vx::OtherTargets::WriteAsStream)) {
+    std::fprintf(stderr, "velantrix-dpp: cannot write %s\n", error.c_str());
+    return false;
+  }
+  for (const vx::FileToWrite* o : toStdout) {
+    if (std::fwrite(o->data.data(), 1, o->data.size(), stdout) != o->data.size() ||
+        std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "velantrix-dpp: cannot write %s: %s\n", o->path.c_str(),
+                   std::strerror(errno));
+      return false;
+    }
+  }
+  return true;
+}
+
 // Refuses, before anything is read or written, an output that would land on
 // the input, on the settings file or on another output: the rename would
 // replace the recording or the settings, or one output would silently lose.
@@ -176,8 +217,9 @@ void RefuseSharedFiles(const Options& o) {
   if (!o.settings.empty()) inputs.push_back({"the settings file", o.settings, {}});
   const std::pair<const char*, std::string> named[] = {
       {"--spectrum", o.spectrum}, {"--big", o.big}, {"--summary", o.summary}};
+  // Outputs to stdout are written one after the other, as streams are.
   for (const auto& [option, path] : named)
-    if (!path.empty()) outputs.push_back({option, path, {}});
+    if (!path.empty() && !IsOwnStdout(path)) outputs.push_back({option, path, {}});
   for (std::vector<Named>* list : {&inputs, &outputs})
     for (Named& f : *list) f.id = vx::tools::IdentifyFile(f.path);
   for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -492,11 +534,7 @@ int main(int argc, char** argv) {
     j.EndObject();
     outputs.push_back({opt.summary, j.str() + "\n"});
   }
-  std::string error;
-  if (!vx::WriteFilesAtomically(outputs, &error, vx::OtherTargets::WriteAsStream)) {
-    std::fprintf(stderr, "velantrix-dpp: cannot write %s\n", error.c_str());
-    return kFailed;
-  }
+  if (!WriteOutputs(outputs)) return kFailed;
 
   const float t = m.counters.TotalTime;
   std::printf("%s: %zu buffers of %d frames", inputName.c_str(), buffers.size(), vx::kBufferFrames);

@@ -305,6 +305,13 @@ TEST_F(Tools, OutputsThatAreNoRegularFilesAreWrittenAsStreams) {
   ASSERT_EQ(test::Run(dpp + "--summary /dev/fd/1 " + in, &out), 0) << out;
   EXPECT_EQ(out.rfind("{\"input\":", 0), 0u) << out;
   EXPECT_NE(out.find("1 buffers of"), std::string::npos) << out;
+  // Standard output redirected to a file: the summary, then the report, in order.
+  ASSERT_EQ(test::Run(dpp + "--summary /dev/fd/1 " + in + " > " + File("out.txt"), &out), 0) << out;
+  const std::string redirected = test::ReadFile(File("out.txt"));
+  EXPECT_EQ(redirected.rfind("{\"input\":", 0), 0u) << redirected;
+  const std::size_t report = redirected.find("1 buffers of");
+  EXPECT_NE(report, std::string::npos) << redirected;
+  EXPECT_GT(report, redirected.find("\"buffers\":")) << redirected;
 
   // A FIFO with a reader gets the spectrum; the regular output beside it appears too.
   const std::string fifo = File("spectrum.fifo");
