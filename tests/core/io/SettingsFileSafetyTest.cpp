@@ -123,6 +123,16 @@ TEST(SettingsFileSafety, AFileWithoutAnyWriteBitIsReadOnlyForRootToo) {
   }
 }
 
+TEST(SettingsFileSafety, ALinkToAFileNotYetMadeStaysALink) {
+  test::TempDir dir;
+  fs::create_directory(dir.file("real"));
+  fs::create_symlink(dir.file("real/velantrix.ini"), dir.file("velantrix.ini"));
+  SaveSettingsFile(dir.file("velantrix.ini"), StoredSettings{});
+  EXPECT_TRUE(fs::is_symlink(dir.file("velantrix.ini")));
+  EXPECT_EQ(ReadSettings(IniFile::Load(dir.file("real/velantrix.ini"))).MinPulseHeight, 6);
+  EXPECT_EQ(Names(dir.path() / "real"), std::set<std::string>{"velantrix.ini"});
+}
+
 TEST(SettingsFileSafety, ASaveKilledMidwayLeavesNothingBehind) {
   test::TempDir dir;
   const std::string path = dir.file("velantrix.ini");
