@@ -1,10 +1,8 @@
 #include "analysis/IsotopeList.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
+
+#include "common/SmallFile.h"
 
 namespace vx {
 
@@ -26,7 +24,7 @@ std::vector<std::string> ParseIsotopeList(std::string_view text) {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& path, const char* what, int error) {
+[[noreturn]] void Fail(const std::string& path, const char* what, const std::string& why) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path full = fs::absolute(fs::path(path), ec);
@@ -34,22 +32,24 @@ namespace {
   std::string folder = full.parent_path().string();
   if (folder.empty()) folder = ".";
   throw IsotopeListError("Cannot " + std::string(what) + " the isotope list \"" +
-                         full.filename().string() + "\" in the folder \"" + folder +
-                         "\": " + std::strerror(error));
+                         full.filename().string() + "\" in the folder \"" + folder + "\": " + why);
 }
 
 }  // namespace
 
 std::vector<std::string> LoadIsotopeList(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) Fail(path, "open", errno);
-  std::string text;
-  char buf[4096];
-  std::size_t n;
-  errno = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) text.append(buf, n);
-  if (std::ferror(f.get())) Fail(path, "read", errno != 0 ? errno : EIO);
-  return ParseIsotopeList(text);
+  const SmallFile file = ReadSmallFile(path);
+  switch (file.status) {
+    case SmallFile::Status::Read:
+      return ParseIsotopeList(file.text);
+    case SmallFile::Status::Missing:
+      Fail(path, "open", SmallFileProblem(file));
+    case SmallFile::Status::Unreadable:
+    case SmallFile::Status::NotRegular:
+    case SmallFile::Status::TooLarge:
+      break;
+  }
+  Fail(path, "read", SmallFileProblem(file));
 }
 
 }  // namespace vx

@@ -1,8 +1,5 @@
 #include "io/IniFile.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "common/Format.h"
 #include "io/AtomicFile.h"
 #include "io/TextConvert.h"
@@ -13,6 +10,7 @@ namespace {
 
 constexpr std::size_t npos = std::string::npos;
 constexpr std::size_t kMaxValueLength = 2047;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view s) {
   const char* blanks = " \t";
@@ -53,6 +51,11 @@ std::optional<std::string_view> KeyName(std::string_view line) {
 
 IniFile IniFile::FromText(std::string_view text) {
   IniFile ini;
+  // A byte order mark, as some editors write one, is no part of the first line.
+  if (text.starts_with(kUtf8Bom)) {
+    ini.bom_ = true;
+    text.remove_prefix(kUtf8Bom.size());
+  }
   std::size_t start = 0;
   while (start < text.size()) {
     auto end = text.find('\n', start);
@@ -68,12 +71,10 @@ IniFile IniFile::FromText(std::string_view text) {
   return ini;
 }
 
-IniFile IniFile::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return FromText(text.str());
+IniFile IniFile::Load(const std::string& path, SmallFile::Status* status) {
+  const SmallFile file = ReadSmallFile(path);
+  if (status) *status = file.status;
+  return FromText(file.text);
 }
 
 std::size_t IniFile::FindSection(std::string_view section) const {
@@ -165,7 +166,7 @@ void IniFile::WriteFloat(std::string_view section, std::string_view key, float v
 }
 
 std::string IniFile::Text() const {
-  std::string out;
+  std::string out(bom_ ? kUtf8Bom : std::string_view());
   const char* eol = crlf_ ? "\r\n" : "\n";
   for (const std::string& line : lines_) {
     out += line;
@@ -175,8 +176,9 @@ std::string IniFile::Text() const {
 }
 
 void IniFile::Save(const std::string& path) const {
-  if (!WriteFileAtomically(path, Text()))
-    throw IniWriteError(Format("Unable to write to %s", path.c_str()));
+  std::string why;
+  if (!WriteFileAtomically(path, Text(), &why))
+    throw IniWriteError(Format("Unable to write to %s", path.c_str()), why);
 }
 
 }  // namespace vx

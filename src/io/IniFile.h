@@ -4,14 +4,24 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "common/SmallFile.h"
 
 namespace vx {
 
-// Raised when the settings file cannot be written: "Unable to write to <file>".
+// Raised when the settings file cannot be written: "Unable to write to <file>",
+// the text the error box shows; Reason() holds the system's why, for a report
+// where more room is ("Permission denied", "not a regular file").
 class IniWriteError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit IniWriteError(const std::string& message, std::string reason = {})
+      : std::runtime_error(message), reason_(std::move(reason)) {}
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // An INI text file held as its lines, read and written the way the classic
@@ -24,7 +34,9 @@ class IniFile {
  public:
   IniFile() = default;
   // A missing or unreadable file is an empty one: every read gives its default.
-  static IniFile Load(const std::string& path);
+  // So is anything but a regular file, and a file larger than kSmallFileLimit;
+  // `status` (when given) says which. Never blocks, whatever lies at `path`.
+  static IniFile Load(const std::string& path, SmallFile::Status* status = nullptr);
   static IniFile FromText(std::string_view text);
 
   std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
@@ -41,7 +53,8 @@ class IniFile {
 
   std::string Text() const;
   // Writes the whole file at once through a temporary file and a rename; on
-  // failure the old file is left intact and IniWriteError is raised.
+  // failure the old file is left intact and IniWriteError is raised. The file
+  // must be a regular one (or not exist yet) and not read-only.
   void Save(const std::string& path) const;
 
  private:
@@ -52,6 +65,7 @@ class IniFile {
 
   std::vector<std::string> lines_;
   bool crlf_ = false;
+  bool bom_ = false;  // the file starts with a UTF-8 byte order mark, kept when written
 };
 
 }  // namespace vx

@@ -51,10 +51,36 @@ void WriteSettings(IniFile& ini, const StoredSettings& s) {
   ini.WriteFloat("ActivityMeasurements", "slope", s.slope);
 }
 
-void SaveSettingsFile(const std::string& path, const StoredSettings& s) {
-  IniFile ini = IniFile::Load(path);
+std::string SaveSettingsFile(const std::string& path, const StoredSettings& s) {
+  SmallFile::Status status;
+  IniFile ini = IniFile::Load(path, &status);
+  if (status == SmallFile::Status::TooLarge) {
+    return "the settings file " + path + " is " + SmallFileProblem(SmallFile{status, 0, {}}) +
+           "; it is left as it is and the settings of this run are not saved";
+  }
   WriteSettings(ini, s);
   ini.Save(path);
+  return {};
+}
+
+std::string SettingsFileProblem(const std::string& path) {
+  const SmallFile file = ReadSmallFile(path);
+  const std::string defaults = "; the settings take their defaults";
+  switch (file.status) {
+    case SmallFile::Status::Read:
+    case SmallFile::Status::Missing:
+      return {};
+    case SmallFile::Status::TooLarge:
+      return "the settings file " + path + " is " + SmallFileProblem(file) + " and is not read" +
+             defaults + ", and the file is not rewritten at the end";
+    case SmallFile::Status::NotRegular:
+      return "the settings file " + path + " is " + SmallFileProblem(file) + " and is not read" +
+             defaults;
+    case SmallFile::Status::Unreadable:
+      break;
+  }
+  return "the settings file " + path + " cannot be read (" + SmallFileProblem(file) + ")" +
+         defaults;
 }
 
 DppSettings ToDppSettings(const StoredSettings& s) {

@@ -33,8 +33,15 @@ std::string SettingsFileNameFor(const std::string& executablePath);
 StoredSettings ReadSettings(const IniFile& ini);
 // All sixteen keys, in the order of sections and keys the program writes them.
 void WriteSettings(IniFile& ini, const StoredSettings& s);
-// Load, update and save in one go; raises IniWriteError on failure.
-void SaveSettingsFile(const std::string& path, const StoredSettings& s);
+// Load, update and save in one go; raises IniWriteError on failure. A file
+// too large to be read (kSmallFileLimit) is left as it is: its lines could not
+// be kept. Returns a message that says so, empty when the file was written.
+std::string SaveSettingsFile(const std::string& path, const StoredSettings& s);
+
+// What the user must be told at start-up when the settings file exists but is
+// not read, so that its values take their defaults: not a regular file, too
+// large, unreadable. Empty when it is read or does not exist yet.
+std::string SettingsFileProblem(const std::string& path);
 
 // Moving between the file's form and the running program's.
 DppSettings ToDppSettings(const StoredSettings& s);

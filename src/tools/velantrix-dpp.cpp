@@ -1,12 +1,14 @@
 // velantrix-dpp: runs the program's pulse processing over a recording, with
 // the very same acquisition-cycle code the window uses, and writes the results.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -20,6 +22,7 @@
 #include "analysis/PeakEstimate.h"
 #include "analysis/PeakFit.h"
 #include "common/Constants.h"
+#include "common/SmallFile.h"
 #include "io/AtomicFile.h"
 #include "io/BigFile.h"
 #include "io/CalibratedCsv.h"
@@ -30,6 +33,8 @@
 #include "io/SpectrumFile.h"
 #include "io/TextConvert.h"
 #include "io/WavFile.h"
+#include "tools/FileIdentity.h"
+#include "tools/OptionTable.h"
 
 #ifdef VELANTRIX_HAVE_CAPTURE
 #include <QCoreApplication>
@@ -67,9 +72,13 @@ const char* kUsage =
     "  --fit B:E      after the recording, select channels B..E (0..1024, B + 2 < E)\n"
     "                 as a mouse release would, seed the peak fit and refine it\n"
     "  --refine N     number of refinements, one per capture buffer in the program\n"
-    "                 (default 20)\n";
+    "                 (default 20, at most 10000)\n";
 
 enum ExitCode { kOk = 0, kFailed = 1, kRefused = 2 };
+
+// Each refinement is one buffer's worth of fitting in the program; past this a
+// request is a typing error, not a wish for hours of work and gigabytes of steps.
+constexpr std::int32_t kMaxRefinements = 10000;
 
 struct FitRequest {
   bool wanted = false;
@@ -115,70 +124,57 @@ FitRequest ParseFitRange(const std::string& text) {
 Options ParseArguments(int argc, char** argv) {
   Options o;
   std::string refine;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= argc) Refuse(a + " needs a file name", true);
-      into = argv[++i];
-      if (into.empty()) Refuse(a + " needs a file name", true);
-    };
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      std::exit(kOk);
-    } else if (a == "--settings") {
-      value(o.settings);
-    } else if (a == "--spectrum") {
-      value(o.spectrum);
-    } else if (a == "--big") {
-      value(o.big);
-    } else if (a == "--summary") {
-      value(o.summary);
-    } else if (a == "--n42") {
-      value(o.n42);
-    } else if (a == "--spe") {
-      value(o.spe);
-    } else if (a == "--csv") {
-      value(o.csv);
-    } else if (a == "--npes") {
-      value(o.npes);
-    } else if (a == "--mossbauer") {
-      value(o.mossbauer);
-    } else if (a == "--start-time") {
-      std::string t;
-      value(t);
-      o.startTime = vx::ParseIsoDateTime(t);
-      if (!o.startTime)
-        Refuse("--start-time needs an ISO 8601 date and time (2026-12-12T19:31:06+01:00), not \"" +
-               t + "\"");
-    } else if (a == "--fit") {
-      std::string range;
-      value(range);
-      o.fit = ParseFitRange(range);
-    } else if (a == "--refine") {
-      value(refine);
-    } else if (a == "--capture") {
-      std::string device;
-      value(device);
-      const auto d = vx::ParseInteger(device);
-      if (!d || *d < -1)
-        Refuse("--capture needs a device number (-1 for the default), not \"" + device + "\"");
-      o.captureDevice = *d;
-    } else if (a == "--seconds") {
-      std::string seconds;
-      value(seconds);
-      const auto n = vx::ParseInteger(seconds);
-      if (!n || *n < 1)
-        Refuse("--seconds needs a whole number of seconds, 1 or more, not \"" + seconds + "\"");
-      o.seconds = *n;
-    } else if (a == "--list-devices") {
-      o.listDevices = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      Refuse("unknown option " + a, true);
-    } else if (o.input.empty()) {
+  const auto usage = [](const std::string&) {
+    std::fputs(kUsage, stdout);
+    std::exit(kOk);
+  };
+  // One row per option; the handlers refuse a bad value on the spot.
+  const vx::tools::Option options[] = {
+      {"--help", false, {}, usage},
+      {"-h", false, {}, usage},
+      {"--settings", true, "a file name", [&](const std::string& v) { o.settings = v; }},
+      {"--spectrum", true, "a file name", [&](const std::string& v) { o.spectrum = v; }},
+      {"--big", true, "a file name", [&](const std::string& v) { o.big = v; }},
+      {"--summary", true, "a file name", [&](const std::string& v) { o.summary = v; }},
+      {"--n42", true, "a file name", [&](const std::string& v) { o.n42 = v; }},
+      {"--spe", true, "a file name", [&](const std::string& v) { o.spe = v; }},
+      {"--csv", true, "a file name", [&](const std::string& v) { o.csv = v; }},
+      {"--npes", true, "a file name", [&](const std::string& v) { o.npes = v; }},
+      {"--mossbauer", true, "a file name", [&](const std::string& v) { o.mossbauer = v; }},
+      {"--start-time", true, "an ISO 8601 date and time",
+       [&](const std::string& v) {
+         o.startTime = vx::ParseIsoDateTime(v);
+         if (!o.startTime)
+           Refuse(
+               "--start-time needs an ISO 8601 date and time (2026-12-12T19:31:06+01:00), not \"" +
+               v + "\"");
+       }},
+      {"--fit", true, "a channel range B:E",
+       [&](const std::string& v) { o.fit = ParseFitRange(v); }},
+      {"--refine", true, "a number of refinements N", [&](const std::string& v) { refine = v; }},
+      {"--capture", true, "a device number (-1 for the default)",
+       [&](const std::string& v) {
+         const auto d = vx::ParseInteger(v);
+         if (!d || *d < -1)
+           Refuse("--capture needs a device number (-1 for the default), not \"" + v + "\"");
+         o.captureDevice = *d;
+       }},
+      {"--seconds", true, "a number of seconds S",
+       [&](const std::string& v) {
+         const auto n = vx::ParseInteger(v);
+         if (!n || *n < 1)
+           Refuse("--seconds needs a whole number of seconds, 1 or more, not \"" + v + "\"");
+         o.seconds = *n;
+       }},
+      {"--list-devices", false, {}, [&](const std::string&) { o.listDevices = true; }},
+  };
+  try {
+    vx::tools::ParseOptions(options, argc, argv, [&](const std::string& a) {
+      if (!o.input.empty()) Refuse("more than one input file: " + o.input + " and " + a, true);
       o.input = a;
-    } else {
-      Refuse("more than one input file: " + o.input + " and " + a, true);
-    }
+    });
+  } catch (const vx::tools::OptionError& e) {
+    Refuse(e.what(), true);
   }
   if (o.listDevices) return o;
   if (o.startTime && o.captureDevice) Refuse("--start-time is for an input file", true);
@@ -190,10 +186,87 @@ Options ParseArguments(int argc, char** argv) {
   if (!refine.empty()) {
     if (!o.fit.wanted) Refuse("--refine needs --fit", true);
     const auto n = vx::ParseInteger(refine);
-    if (!n || *n < 0) Refuse("--refine needs a count of 0 or more, not \"" + refine + "\"");
+    if (!n || *n < 0 || *n > kMaxRefinements)
+      Refuse("--refine needs a count from 0 to " + std::to_string(kMaxRefinements) + ", not \"" +
+             refine + "\"");
     o.fit.refinements = *n;
   }
   return o;
+}
+
+// Whether `path` is this process's standard output: "/dev/stdout", or the file
+// or pipe that stdout goes to.
+bool IsOwnStdout(const std::string& path) {
+  struct stat named {
+  }, out{};
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+         named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+}
+
+// Writes the outputs together. One that is the tool's own standard output goes
+// through stdout itself, after the files, so that it and the report printed
+// after it keep their order (opening "/dev/stdout" anew would write a
+// redirected file from its start, and renaming over it would lose the report).
+bool WriteOutputs(const std::vector<vx::FileToWrite>& outputs) {
+  std::vector<vx::FileToWrite> files;
+  std::vector<const vx::FileToWrite*> toStdout;
+  for (const vx::FileToWrite& o : outputs) {
+    if (IsOwnStdout(o.path)) {
+      toStdout.push_back(&o);
+    } else {
+      files.push_back(o);
+    }
+  }
+  std::string error;
+  if (!vx::WriteFilesAtomically(files, &error, vx::OtherTargets::WriteAsStream)) {
+    std::fprintf(stderr, "velantrix-dpp: cannot write %s\n", error.c_str());
+    return false;
+  }
+  for (const vx::FileToWrite* o : toStdout) {
+    if (std::fwrite(o->data.data(), 1, o->data.size(), stdout) != o->data.size() ||
+        std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "velantrix-dpp: cannot write %s: %s\n", o->path.c_str(),
+                   std::strerror(errno));
+      return false;
+    }
+  }
+  return true;
+}
+
+// Refuses, before anything is read or written, an output that would land on
+// the input, on the settings file or on another output: the rename would
+// replace the recording or the settings, or one output would silently lose.
+void RefuseSharedFiles(const Options& o) {
+  struct Named {
+    std::string role;  // "the input file", "--spectrum"
+    std::string path;
+    vx::tools::FileIdentity id;
+  };
+  std::vector<Named> inputs, outputs;
+  if (!o.captureDevice && !o.input.empty()) inputs.push_back({"the input file", o.input, {}});
+  if (!o.settings.empty()) inputs.push_back({"the settings file", o.settings, {}});
+  const std::pair<const char*, std::string> named[] = {
+      {"--spectrum", o.spectrum}, {"--big", o.big},
+      {"--summary", o.summary},   {"--n42", o.n42},
+      {"--spe", o.spe},           {"--csv", o.csv},
+      {"--npes", o.npes},         {"--mossbauer", o.mossbauer}};
+  // Outputs to stdout are written one after the other, as streams are.
+  for (const auto& [option, path] : named)
+    if (!path.empty() && !IsOwnStdout(path)) outputs.push_back({option, path, {}});
+  for (std::vector<Named>* list : {&inputs, &outputs})
+    for (Named& f : *list) f.id = vx::tools::IdentifyFile(f.path);
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const Named& out = outputs[i];
+    for (const Named& in : inputs) {
+      if (vx::tools::SameFile(out.id, in.id))
+        Refuse(out.role + " " + out.path + " would overwrite " + in.role + " " + in.path);
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (vx::tools::SameFile(out.id, outputs[j].id))
+        Refuse(out.role + " " + out.path + " and " + outputs[j].role + " " + outputs[j].path +
+               " are the same file; each output needs its own");
+    }
+  }
 }
 
 // Hands out consecutive one-second buffers of interleaved stereo frames;
@@ -360,6 +433,7 @@ void WriteFitJson(vx::JsonWriter& j, const FitReport& report) {
 
 int main(int argc, char** argv) {
   const Options opt = ParseArguments(argc, argv);
+  if (!opt.listDevices) RefuseSharedFiles(opt);
 
 #ifdef VELANTRIX_HAVE_CAPTURE
   // The sound-card backend needs an application object; only capture uses it.
@@ -382,10 +456,12 @@ int main(int argc, char** argv) {
 
   vx::AcquisitionCycle cycle;
   if (!opt.settings.empty()) {
-    struct stat st {};
-    if (::stat(opt.settings.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    const vx::SmallFile file = vx::ReadSmallFile(opt.settings);
+    if (file.status == vx::SmallFile::Status::Missing)
       Refuse("settings file not found: " + opt.settings);
-    const vx::StoredSettings s = vx::ReadSettings(vx::IniFile::Load(opt.settings));
+    if (file.status != vx::SmallFile::Status::Read)
+      Refuse("cannot read the settings file " + opt.settings + ": " + vx::SmallFileProblem(file));
+    const vx::StoredSettings s = vx::ReadSettings(vx::IniFile::FromText(file.text));
     cycle.settings = vx::ToDppSettings(s);
     cycle.calibration = vx::ToCalibration(s);
     cycle.activity = vx::ToActivity(s);
@@ -529,11 +605,7 @@ int main(int argc, char** argv) {
     j.EndObject();
     outputs.push_back({opt.summary, j.str() + "\n"});
   }
-  std::string error;
-  if (!vx::WriteFilesAtomically(outputs, &error)) {
-    std::fprintf(stderr, "velantrix-dpp: cannot write %s\n", error.c_str());
-    return kFailed;
-  }
+  if (!WriteOutputs(outputs)) return kFailed;
 
   const float t = m.counters.TotalTime;
   if (loaded) {

@@ -7,6 +7,7 @@
 #include "io/SettingsFile.h"
 #include "ui/Audio.h"
 #include "ui/CaptureBridge.h"
+#include "ui/EndReport.h"
 #include "ui/GuardedApplication.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Settings.h"
@@ -23,6 +24,9 @@ QString SettingsFileFor(const ProgramOptions& options) {
 
 bool CreateForms(const ProgramOptions& options) {
   const QString settingsFile = SettingsFileFor(options);
+  // Told once here; the windows then read the file's values as defaults.
+  const std::string problem = vx::SettingsFileProblem(settingsFile.toLocal8Bit().toStdString());
+  if (!problem.empty()) NoteOnStderr(problem);
   const QString isotopeFolder =
       options.isotopeFolder.isEmpty() ? QDir::currentPath() : options.isotopeFolder;
   std::unique_ptr<vx::CaptureDevice> device =
@@ -50,7 +54,10 @@ void DestroyForms() {
 }
 
 void CloseOnTermination(SignalWatcher& watcher) {
-  QObject::connect(&watcher, &SignalWatcher::Terminate, Form1, &QWidget::close);
+  QObject::connect(&watcher, &SignalWatcher::Terminate, Form1, [] {
+    SetEndBySignal();
+    Form1->close();
+  });
 }
 
 int RunProgram(int argc, char** argv) {
@@ -62,5 +69,5 @@ int RunProgram(int argc, char** argv) {
   Form1->show();
   const int result = app.exec();
   DestroyForms();
-  return result;
+  return result != 0 ? result : EndExitCode();
 }

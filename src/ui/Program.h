@@ -28,9 +28,11 @@ void DestroyForms();
 
 class SignalWatcher;
 // SIGINT and SIGTERM close the main window, which ends the program the same
-// orderly way as the user closing it (device closed, settings written).
+// orderly way as the user closing it (device closed, settings written); a
+// failure at that end goes to stderr instead of a box (EndReport.h).
 void CloseOnTermination(SignalWatcher& watcher);
 
 // The whole program: application object, windows, message loop until the main
-// window closes (or SIGINT/SIGTERM close it). 0 on a normal end.
+// window closes (or SIGINT/SIGTERM close it). 0 on a normal end, 1 when an end
+// requested by a signal failed to save the settings.
 int RunProgram(int argc, char** argv);

@@ -38,6 +38,7 @@
 #include "ui/CalibrationControl.h"
 #include "ui/CaptureBridge.h"
 #include "ui/EditEvents.h"
+#include "ui/EndReport.h"
 #include "ui/FormControls.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PaintBox.h"
@@ -745,10 +746,12 @@ void TForm1::FormClose() {
   const vx::Calibration calibration = CurrentCalibration();
   const vx::DppSettings dpp = FormSettings ? FormSettings->Dpp() : Cycle.settings;
   try {
-    vx::SaveSettingsFile(settingsFile_.toLocal8Bit().toStdString(),
-                         vx::FromRunning(dpp, calibration, Cycle.activity));
+    const std::string kept =
+        vx::SaveSettingsFile(settingsFile_.toLocal8Bit().toStdString(),
+                             vx::FromRunning(dpp, calibration, Cycle.activity));
+    if (!kept.empty()) NoteOnStderr(kept);
   } catch (const vx::IniWriteError& e) {
-    ShowErrorBox(QString::fromLocal8Bit(e.what()));
+    ReportEndFailure(QString::fromLocal8Bit(e.what()), e.Reason());
   }
 }
 

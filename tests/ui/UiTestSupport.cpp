@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "common/Constants.h"
+#include "ui/EndReport.h"
 #include "ui/Program.h"
 #include "ui/Unit1.h"
 
@@ -16,6 +17,7 @@ UiFixture::UiFixture() : settingsFile(File(QStringLiteral("velantrix.ini"))) {
 UiFixture::~UiFixture() {
   DestroyForms();
   SetMessageSink({});
+  ResetEndReport();
   // The globals of the selection outlive the windows; each test starts afresh.
   SelectionBegin = SelectionEnd = 0;
   SelectionDragging = false;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "analysis/IsotopeList.h"
+#include "common/SmallFile.h"
 #include "support/TestSupport.h"
 
 namespace vx {
@@ -57,6 +60,46 @@ TEST(LoadIsotopeList, MissingOrUnreadableFileNamesFileAndFolder) {
       const std::string message = e.what();
       EXPECT_NE(message.find("\"isotopes.ini\""), std::string::npos) << message;
       EXPECT_NE(message.find("\"" + folder + "\""), std::string::npos) << message;
+    }
+  }
+}
+
+// A FIFO, a device or a huge file can neither block the start nor grow the
+// process; the start-up error gives the reason.
+TEST(LoadIsotopeList, OnlyARegularFileOfAtMostOneMegabyteIsRead) {
+  test::TempDir dir;
+  const std::string line = "Cs-137 661.7\n";
+  std::string fits;
+  while (fits.size() + line.size() <= kSmallFileLimit) fits += line;
+  fits.append(kSmallFileLimit - fits.size(), 'x');
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* says;  // nullptr: read
+  };
+  const Case cases[] = {
+      {"fits", [&](const std::string& p) { test::WriteFile(p, fits); }, nullptr},
+      {"large", [&](const std::string& p) { test::WriteFile(p, fits + "\n"); },
+       "\": larger than 1 MB"},
+      {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       "\": not a regular file"},
+      {"zero", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       "\": not a regular file"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.file(c.name);
+    c.make(path);
+    try {
+      const Lines got = LoadIsotopeList(path);
+      EXPECT_EQ(c.says, nullptr) << c.name;
+      EXPECT_EQ(got.size(), kSmallFileLimit / line.size() + 1) << c.name;
+    } catch (const IsotopeListError& e) {
+      ASSERT_NE(c.says, nullptr) << c.name << ": " << e.what();
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind("Cannot read the isotope list \"" + std::string(c.name) + "\"", 0),
+                0u)
+          << message;
+      EXPECT_NE(message.find(c.says), std::string::npos) << message;
     }
   }
 }

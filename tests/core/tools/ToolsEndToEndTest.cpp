@@ -1,6 +1,10 @@
 // velantrix-gen writes recordings of known content; velantrix-dpp must find it
 // again, with the same results as the acquisition cycle run in-process.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -220,6 +224,8 @@ TEST_F(Tools, BadInputIsRefusedAndLeavesNoOutput) {
   WriteWav(File("8bit.wav"), 44100, 8, 1, 1000);
   WriteWav(File("quad.wav"), 44100, 16, 4, 1000);
   test::WriteFile(File("junk.wav"), "this is no sound file");
+  test::WriteFile(File("large.ini"), "[Settings]\n;" + std::string(1 << 20, 'x'));
+  ::mkfifo(File("fifo.ini").c_str(), 0644);
   struct Case {
     std::string args;
     int code;
@@ -236,8 +242,23 @@ TEST_F(Tools, BadInputIsRefusedAndLeavesNoOutput) {
       {outputs + File("junk.wav"), 2, "junk.wav"},
       {outputs + "--settings " + File("none.ini") + " " + File("line.wav"), 2,
        "settings file not found"},
+      {outputs + "--settings " + File("large.ini") + " " + File("line.wav"), 2,
+       "large.ini: larger than 1 MB"},
+      {outputs + "--settings " + File("fifo.ini") + " " + File("line.wav"), 2,
+       "fifo.ini: not a regular file"},
       {outputs + "--bogus " + File("line.wav"), 2, "unknown option --bogus"},
-      {"--spectrum", 2, "needs a file name"},
+      {"--spectrum", 2, "--spectrum needs a file name"},
+      // Each option without its value names the value it misses.
+      {"--fit", 2, "--fit needs a channel range B:E"},
+      {File("line.wav") + " --fit 10:100 --refine", 2, "--refine needs a number of refinements"},
+      {"--capture", 2, "--capture needs a device number"},
+      {"--capture 0 --seconds", 2, "--seconds needs a number of seconds"},
+      {"--settings", 2, "--settings needs a file name"},
+      // A refinement count beyond any use is refused before the recording is read
+      // (a missing input shows that nothing was opened); the largest one is not.
+      {"--fit 10:100 --refine 10001 " + File("missing.wav"), 2, "--refine needs a count from 0"},
+      {"--fit 10:100 --refine 1000000000 " + File("missing.wav"), 2, "to 10000"},
+      {"--fit 10:100 --refine 10000 " + File("missing.wav"), 2, "missing.wav"},
       {outputs + File("line.wav") + " " + File("line.wav"), 2, "more than one input"},
       // An unwritable output: no output at all, not even the writable one.
       {"--summary " + File("x.json") + " --spectrum " + File("no/dir/x.csv") + " " +
@@ -265,6 +286,115 @@ TEST_F(Tools, BadInputIsRefusedAndLeavesNoOutput) {
   // Nothing half-written is left in the folder either.
   for (auto& e : std::filesystem::directory_iterator(dir_->path()))
     EXPECT_EQ(e.path().filename().string().find("x."), std::string::npos) << e.path();
+}
+
+TEST_F(Tools, AnOutputOnTheInputsOrOnAnotherOutputIsRefusedBeforeProcessing) {
+  const std::string in = File("clash.wav");
+  const std::string ini = File("clash.ini");
+  std::string out;
+  ASSERT_EQ(test::Run(Tool("velantrix-gen") + " " + in + " --seconds 1 --rate 100", &out), 0)
+      << out;
+  test::WriteFile(ini, "[Settings]\nGain=1\n");
+  const std::string recording = test::ReadFile(in);
+  std::filesystem::create_directory(File("sub"));
+  std::filesystem::create_symlink(in, File("sub/link.wav"));
+  std::filesystem::create_hard_link(ini, File("sub/hard.ini"));
+  std::filesystem::create_symlink(File("sub/new.csv"), File("dangling"));
+  struct Case {
+    std::string args;
+    std::string says;
+  };
+  const std::string settings = " --settings " + ini + " ";
+  const Case cases[] = {
+      {"--spectrum " + in + " " + in, "would overwrite the input file"},
+      {"--summary " + File("sub/link.wav") + " " + in, "would overwrite the input file"},
+      {"--big " + File("sub/../clash.wav") + " " + in, "would overwrite the input file"},
+      {settings + "--spectrum " + ini + " " + in, "would overwrite the settings file"},
+      {settings + "--summary " + File("sub/hard.ini") + " " + in,
+       "would overwrite the settings file"},
+      {"--spectrum " + File("x.csv") + " --summary " + File("x.csv") + " " + in,
+       "are the same file"},
+      {"--spectrum " + File("sub/new.csv") + " --big " + File("sub/./../sub/new.csv") + " " + in,
+       "are the same file"},
+      {"--spectrum " + File("dangling") + " --summary " + File("sub/new.csv") + " " + in,
+       "are the same file"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(test::Run(Tool("velantrix-dpp") + " " + c.args, &out), 2) << c.args << "\n" << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+    EXPECT_EQ(out.find("buffers of"), std::string::npos) << c.args << "\n" << out;
+    EXPECT_EQ(test::ReadFile(in), recording) << c.args;
+    EXPECT_EQ(test::ReadFile(ini), "[Settings]\nGain=1\n") << c.args;
+    EXPECT_FALSE(Exists("x.csv")) << c.args;
+    EXPECT_FALSE(Exists("sub/new.csv")) << c.args;
+  }
+}
+
+// Outputs that are no regular files are written as streams and stay what they
+// were; nothing is renamed over them. Standard output is named "/dev/fd/1": its
+// twin "/dev/stdout" sits in /dev, where a faulty writer would replace the
+// machine's own link, while nothing can be created beside "/dev/fd/1".
+TEST_F(Tools, OutputsThatAreNoRegularFilesAreWrittenAsStreams) {
+  const std::string in = File("stream.wav");
+  std::string out;
+  ASSERT_EQ(test::Run(Tool("velantrix-gen") + " " + in + " --seconds 1 --rate 100", &out), 0)
+      << out;
+  const std::string dpp = Tool("velantrix-dpp") + " ";
+  namespace fs = std::filesystem;
+  auto typeOf = [](const std::string& p) { return fs::symlink_status(p).type(); };
+
+  // Standard output, a pipe here.
+  ASSERT_EQ(test::Run(dpp + "--summary /dev/fd/1 " + in, &out), 0) << out;
+  EXPECT_EQ(out.rfind("{\"input\":", 0), 0u) << out;
+  EXPECT_NE(out.find("1 buffers of"), std::string::npos) << out;
+  // Standard output redirected to a file: the summary, then the report, in order.
+  ASSERT_EQ(test::Run(dpp + "--summary /dev/fd/1 " + in + " > " + File("out.txt"), &out), 0) << out;
+  const std::string redirected = test::ReadFile(File("out.txt"));
+  EXPECT_EQ(redirected.rfind("{\"input\":", 0), 0u) << redirected;
+  const std::size_t report = redirected.find("1 buffers of");
+  EXPECT_NE(report, std::string::npos) << redirected;
+  EXPECT_GT(report, redirected.find("\"buffers\":")) << redirected;
+
+  // A FIFO with a reader gets the spectrum; the regular output beside it appears too.
+  const std::string fifo = File("spectrum.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(
+      test::Run(dpp + "--spectrum " + fifo + " --summary " + File("s1.json") + " " + in, &out), 0)
+      << out;
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;)
+    got.append(buf, static_cast<std::size_t>(n));
+  ::close(reader);
+  EXPECT_EQ(got.rfind("channel,count\n0,", 0), 0u) << got.substr(0, 40);
+  EXPECT_EQ(ParseSpectrum(got).size(), 1024u);
+  EXPECT_EQ(typeOf(fifo), fs::file_type::fifo);
+  EXPECT_TRUE(Exists("s1.json"));
+
+  // Without a reader the write fails at once, and the regular output does not appear.
+  EXPECT_EQ(
+      test::Run(dpp + "--spectrum " + fifo + " --summary " + File("s2.json") + " " + in, &out), 1);
+  EXPECT_NE(out.find("no process reads from it"), std::string::npos) << out;
+  EXPECT_EQ(typeOf(fifo), fs::file_type::fifo);
+  EXPECT_FALSE(Exists("s2.json"));
+
+  // A folder cannot be written; it stays a folder with nothing beside it.
+  fs::create_directory(File("folder.csv"));
+  EXPECT_EQ(test::Run(dpp + "--spectrum " + File("folder.csv") + " " + in, &out), 1) << out;
+  EXPECT_NE(out.find("cannot write"), std::string::npos) << out;
+  EXPECT_EQ(typeOf(File("folder.csv")), fs::file_type::directory);
+
+  // A null device of the test's own (root may make one; elsewhere this part is left out).
+  const std::string null = File("null");
+  if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    EXPECT_EQ(test::Run(dpp + "--big " + null + " --summary " + null + " " + in, &out), 0) << out;
+    EXPECT_EQ(typeOf(null), fs::file_type::character);
+  }
+  // Whatever happened, no temporary file was left.
+  for (auto& e : fs::directory_iterator(dir_->path()))
+    EXPECT_EQ(e.path().filename().string().find(".vxtmp-"), std::string::npos) << e.path();
 }
 
 }  // namespace
