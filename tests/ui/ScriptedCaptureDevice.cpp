@@ -44,3 +44,10 @@ void ScriptedCaptureDevice::Fault(const std::string& text) {
 void ScriptedCaptureDevice::Stall(const std::string& text) {
   if (sink_) sink_->CaptureStalled(text);
 }
+
+void ScriptedCaptureDevice::ChangeList(std::vector<std::string> newNames,
+                                       std::vector<std::string> newIds) {
+  names = std::move(newNames);
+  ids = std::move(newIds);
+  if (listener_) listener_();
+}

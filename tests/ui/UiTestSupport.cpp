@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "acquisition/TestSignalDevice.h"
 #include "common/Constants.h"
 #include "ui/Program.h"
 #include "ui/Unit1.h"
@@ -36,6 +37,13 @@ bool UiFixture::Start() {
     if (setUpDevice) setUpDevice(*made);
     return made;
   };
+  // The built-in test signal, but slow enough that no buffer of it arrives
+  // during a test: the tests feed the scripted device only.
+  options.makeTestSignal = [] {
+    return std::make_unique<vx::TestSignalDevice>(vx::TestSignalConfig::CesiumLike(),
+                                                  std::chrono::hours(1));
+  };
+  options.testSignal = testSignal;
   if (!CreateForms(options)) return false;
   Form1->show();
   return true;

@@ -37,6 +37,8 @@ class UiFixture {
   ScriptedCaptureDevice* device = nullptr;  // owned by the main window
   // Set before Start to script the device.
   std::function<void(ScriptedCaptureDevice&)> setUpDevice;
+  // Set before Start: the session runs the test signal (velantrix --test-signal).
+  bool testSignal = false;
   std::vector<std::pair<MessageKind, QString>> messages;
 };
 
