@@ -11,8 +11,7 @@ SavedDeviceLookup FindSavedDevice(std::int32_t audioDevice, const InputDeviceIde
                                   const std::vector<std::string>& ids, bool waitOver) {
   using Action = SavedDeviceLookup::Action;
   const auto count = static_cast<std::int64_t>(ids.size());
-  if (!saved.Id.empty() && saved.AudioDevice == audioDevice &&
-      audioDevice != kDefaultInputDevice) {
+  if (!saved.Id.empty() && saved.AudioDevice == audioDevice && audioDevice != kDefaultInputDevice) {
     const auto at = std::find(ids.begin(), ids.end(), saved.Id);
     if (at != ids.end()) return {Action::Open, static_cast<std::int32_t>(at - ids.begin()), {}};
     if (!waitOver) return {Action::Wait, audioDevice, {}};
@@ -22,8 +21,8 @@ SavedDeviceLookup FindSavedDevice(std::int32_t audioDevice, const InputDeviceIde
                    "running).",
                    name.c_str())};
   }
-  const bool listed = audioDevice == kDefaultInputDevice ? count > 0
-                                                         : audioDevice >= 0 && audioDevice < count;
+  const bool listed =
+      audioDevice == kDefaultInputDevice ? count > 0 : audioDevice >= 0 && audioDevice < count;
   if (listed) return {Action::Open, audioDevice, {}};
   return {waitOver ? Action::Missing : Action::Wait, audioDevice, {}};
 }

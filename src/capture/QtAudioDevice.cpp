@@ -1,7 +1,5 @@
 #include "capture/QtAudioDevice.h"
 
-#include "capture/AudioInputList.h"
-
 #include <QAudioFormat>
 #include <QAudioSource>
 #include <QCoreApplication>
@@ -15,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "capture/AudioInputList.h"
 #include "common/Constants.h"
 #include "common/Format.h"
 

@@ -18,7 +18,8 @@ namespace {
 bool FitsOneValue(const std::string& s) {
   if (s.size() > 2047 || s.find_first_of("\r\n") != std::string::npos) return false;
   // The reader trims blanks around a value.
-  return s.empty() || (s.front() != ' ' && s.front() != '\t' && s.back() != ' ' && s.back() != '\t');
+  return s.empty() ||
+         (s.front() != ' ' && s.front() != '\t' && s.back() != ' ' && s.back() != '\t');
 }
 }  // namespace
 
@@ -28,8 +29,7 @@ void WriteInputDeviceIdentity(IniFile& ini, const InputDeviceIdentity& identity)
       !ini.ReadString(kInputDeviceSection, "AudioDevice"))
     return;
   ini.WriteString(kInputDeviceSection, "Id", FitsOneValue(identity.Id) ? identity.Id : "");
-  ini.WriteString(kInputDeviceSection, "Name",
-                  FitsOneValue(identity.Name) ? identity.Name : "");
+  ini.WriteString(kInputDeviceSection, "Name", FitsOneValue(identity.Name) ? identity.Name : "");
   ini.WriteInteger(kInputDeviceSection, "AudioDevice", identity.AudioDevice);
 }
 

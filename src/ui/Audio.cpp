@@ -18,8 +18,8 @@ constexpr char kEscape = 27;
 }
 
 TFormAudio::TFormAudio(const std::vector<std::string>& deviceNames,
-                       const std::vector<std::string>& deviceIds,
-                       const std::string& testSignalName, QWidget* parent)
+                       const std::vector<std::string>& deviceIds, const std::string& testSignalName,
+                       QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint) {

@@ -20,9 +20,8 @@ class TFormAudio : public QWidget {
  public:
   // `deviceNames` and `deviceIds` in device-number order, then the entry
   // `testSignalName`; the entry of `FormSettings->AudioDevice` is selected.
-  TFormAudio(const std::vector<std::string>& deviceNames,
-             const std::vector<std::string>& deviceIds, const std::string& testSignalName,
-             QWidget* parent = nullptr);
+  TFormAudio(const std::vector<std::string>& deviceNames, const std::vector<std::string>& deviceIds,
+             const std::string& testSignalName, QWidget* parent = nullptr);
 
   QComboBox* ComboBox1;
   QPushButton* Button1;

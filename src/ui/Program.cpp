@@ -32,8 +32,7 @@ bool CreateForms(const ProgramOptions& options) {
   // device when the list has it.
   auto device = std::make_unique<vx::CaptureDeviceSet>(
       options.makeDevice ? options.makeDevice() : std::make_unique<vx::QtAudioDevice>(),
-      options.makeTestSignal ? options.makeTestSignal()
-                             : std::make_unique<vx::TestSignalDevice>());
+      options.makeTestSignal ? options.makeTestSignal() : std::make_unique<vx::TestSignalDevice>());
   try {
     Form1 = new TForm1(settingsFile, isotopeFolder, std::move(device), options.testSignal);
     // The dialogs belong to the main window and stay in front of it.

@@ -172,7 +172,9 @@ TForm1::TForm1(const QString& settingsFile, const QString& isotopeFolder,
   savedAudioDevice_ = stored.AudioDevice;
   savedDevice_ = vx::ReadInputDeviceIdentity(ini);
   // An identity saved with another number no longer describes AudioDevice.
-  if (savedDevice_.AudioDevice != savedAudioDevice_) savedDevice_ = {{}, {}, savedAudioDevice_};
+  // The default input follows the system and has none.
+  if (savedDevice_.AudioDevice != savedAudioDevice_ || savedAudioDevice_ == vx::kDefaultInputDevice)
+    savedDevice_ = {{}, {}, savedAudioDevice_};
   chosenDevice_ = savedDevice_;
   savedDeviceWait_ = new QTimer(this);
   savedDeviceWait_->setSingleShot(true);
@@ -417,6 +419,11 @@ void TForm1::OpenSavedDevice() {
         // Found by its identity, perhaps under another number now.
         chosenDevice_.AudioDevice = found.device;
         if (FormSettings) FormSettings->AudioDevice = found.device;
+      } else if (found.device >= 0) {
+        // Found by its number (an older settings file): its identity is saved from now on.
+        const std::vector<std::string> names = capture_->DeviceNames();
+        const auto n = static_cast<std::size_t>(found.device);
+        chosenDevice_ = {ids[n], names[n], found.device};
       }
       OpenInputDevice(found.device);
       return;
@@ -546,6 +553,8 @@ void TForm1::WaveInData(quint64 ticket) {
       SetCaption(Label27, Text(Cycle.measurement.sync.Text));
       SetPanelColor(Panel2, ToColor(Cycle.measurement.sync.Lamp));
     }
+    // This was the last buffer (the device change failed, the buffer was refused).
+    if (!buffersFlowing_) ShowSyncNotDetected();
 
     const bool monitor =
         (FormSettings && FormSettings->isVisible()) || (FormAudio && FormAudio->isVisible());

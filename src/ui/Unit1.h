@@ -258,11 +258,11 @@ class TForm1 : public QMainWindow {
   // replaces it.
   vx::InputDeviceIdentity chosenDevice_;
   vx::InputDeviceIdentity savedDevice_;  // as the settings file has it
-  std::int32_t savedAudioDevice_ = 0;  // AudioDevice as the settings file has it
-  bool savedDevicePending_ = false;    // the saved device waits to be listed
+  std::int32_t savedAudioDevice_ = 0;    // AudioDevice as the settings file has it
+  bool savedDevicePending_ = false;      // the saved device waits to be listed
   bool savedDeviceWaitOver_ = false;
   QTimer* savedDeviceWait_ = nullptr;
-  QString openStatus_;  // the status of the last successful opening, with its note
+  QString openStatus_;           // the status of the last successful opening, with its note
   bool buffersFlowing_ = false;  // a buffer is queued on a device that delivers
   bool stalled_ = false;         // the status bar says the device went quiet
   bool closed_ = false;

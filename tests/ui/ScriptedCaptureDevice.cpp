@@ -12,6 +12,9 @@ bool ScriptedCaptureDevice::Deliver(std::span<const std::int16_t> stereoFrames) 
 
 vx::CaptureOpenResult ScriptedCaptureDevice::Open(std::int32_t device, vx::CaptureSink& sink) {
   Close();
+  // As a sound system: no default input when there is no input at all.
+  if (device == vx::kDefaultInputDevice && names.empty())
+    return {false, "There is no default input device.", {}};
   const bool known = device == vx::kDefaultInputDevice ||
                      (device >= 0 && device < static_cast<std::int32_t>(names.size()));
   if (!known) return {false, "The specified device number is out of range.", {}};

@@ -14,7 +14,7 @@
 class ScriptedCaptureDevice : public vx::CaptureDevice {
  public:
   std::vector<std::string> names{"Scripted input A", "Scripted input B"};
-  std::vector<std::string> ids;  // the system identities; none by default
+  std::vector<std::string> ids;    // the system identities; none by default
   std::set<std::int32_t> failing;  // device numbers whose opening fails
   std::string failText = "The device is in use by another program.";
   bool refuseBuffers = false;

@@ -37,11 +37,12 @@ bool UiFixture::Start() {
     if (setUpDevice) setUpDevice(*made);
     return made;
   };
-  // The built-in test signal, but slow enough that no buffer of it arrives
-  // during a test: the tests feed the scripted device only.
-  options.makeTestSignal = [] {
-    return std::make_unique<vx::TestSignalDevice>(vx::TestSignalConfig::CesiumLike(),
-                                                  std::chrono::hours(1));
+  options.makeTestSignal = [this] {
+    auto made = std::make_unique<ScriptedCaptureDevice>();
+    made->names = {vx::TestSignalDevice::kName};
+    made->openNote = vx::TestSignalDevice::kOpenNote;
+    testSignalDevice = made.get();
+    return made;
   };
   options.testSignal = testSignal;
   if (!CreateForms(options)) return false;
@@ -51,6 +52,12 @@ bool UiFixture::Start() {
 
 bool UiFixture::Feed(const std::vector<std::int16_t>& stereoFrames) {
   if (!device->Deliver(stereoFrames)) return false;
+  Flush();
+  return true;
+}
+
+bool UiFixture::FeedTestSignal(const std::vector<std::int16_t>& stereoFrames) {
+  if (!testSignalDevice->Deliver(stereoFrames)) return false;
   Flush();
   return true;
 }
