@@ -156,6 +156,31 @@ TEST(DeviceList, SavedSourceOpensWhenItAppears) {
   window.Close();
 }
 
+TEST(DeviceList, ToolTakesTheTestSignalOnlyByName) {
+  Source card("vx_card", 44100);
+  const std::string tool = sound->server->ClientEnvironment() + test::Tool("velantrix-dpp");
+  std::string out;
+  ASSERT_EQ(test::Run(tool + " --list-devices", &out), 0) << out;
+  EXPECT_NE(out.find("\n0: Unix FIFO source"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\n1: "), std::string::npos) << out;
+  EXPECT_NE(out.find("\ntest-signal: Test signal (synthetic, not a measurement)\n"),
+            std::string::npos)
+      << out;
+
+  // The number after the sound inputs is no input at all.
+  EXPECT_NE(test::Run(tool + " --capture 1 --seconds 1", &out), 0) << out;
+  EXPECT_NE(out.find("There is no input device number 1 (1 input device found)."),
+            std::string::npos)
+      << out;
+
+  const std::string summary = sound->dir.file("signal.json");
+  ASSERT_EQ(test::Run(tool + " --capture test-signal --seconds 1 --summary " + summary, &out), 0)
+      << out;
+  EXPECT_NE(out.find("capturing 1 s from the test signal (synthetic)"), std::string::npos) << out;
+  EXPECT_NE(out.find("synthetic): nothing it shows is a measurement"), std::string::npos) << out;
+  EXPECT_NE(test::ReadFile(summary).find("Sync: 10.00 Hz"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vx
 
