@@ -20,6 +20,14 @@
 #include "ui/Settings.h"
 #include "ui/Unit1.h"
 
+// Readable failures.
+void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
+void PrintTo(const QStringList& l, std::ostream* os) {
+  *os << l.join(QStringLiteral(" | ")).toStdString();
+}
+
 namespace vx {
 namespace {
 
