@@ -8,7 +8,7 @@ packages=(
   libsndfile1-dev
   qt6-base-dev qt6-multimedia-dev libgl-dev fonts-dejavu-core
   pulseaudio pulseaudio-utils
-  xvfb xauth imagemagick bc
+  xvfb xauth imagemagick bc libx11-dev
 )
 
 missing=()
