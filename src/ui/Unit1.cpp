@@ -16,8 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
-#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -42,6 +40,7 @@
 #include "ui/CaptureBridge.h"
 #include "ui/EditEvents.h"
 #include "ui/FormControls.h"
+#include "ui/InputDeviceChoice.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PaintBox.h"
 #include "ui/QImageSurface.h"
@@ -133,7 +132,8 @@ TForm1::TForm1(const QString& settingsFile, const QString& isotopeFolder,
     : QMainWindow(parent),
       CaptureBuffer(2 * static_cast<std::size_t>(vx::kBufferFrames), 0),
       settingsFile_(settingsFile),
-      capture_(std::make_unique<CaptureBridge>(std::move(device))) {
+      capture_(std::make_unique<CaptureBridge>(std::move(device))),
+      deviceChoice_(new InputDeviceChoice(*this, *capture_)) {
   setWindowTitle(QString::fromLatin1(kTitle));
   setFont(FormFont());
   BuildControls();
@@ -169,24 +169,7 @@ TForm1::TForm1(const QString& settingsFile, const QString& isotopeFolder,
   CheckBox5->setChecked(stored.ok);
   SetCaption(Label25, GainFactorText(static_cast<std::uint8_t>(stored.Gain & 0xFF)));
 
-  savedAudioDevice_ = stored.AudioDevice;
-  savedDevice_ = vx::ReadInputDeviceIdentity(ini);
-  // An identity saved with another number no longer describes AudioDevice.
-  // The default input follows the system and has none.
-  if (savedDevice_.AudioDevice != savedAudioDevice_ || savedAudioDevice_ == vx::kDefaultInputDevice)
-    savedDevice_ = {{}, {}, savedAudioDevice_};
-  chosenDevice_ = savedDevice_;
-  savedDeviceWait_ = new QTimer(this);
-  savedDeviceWait_->setSingleShot(true);
-  connect(savedDeviceWait_, &QTimer::timeout, this, &TForm1::SavedDeviceWaitOver);
-
-  if (testSignal) {
-    OpenTestSignal();
-  } else {
-    savedDevicePending_ = true;
-    OpenSavedDevice();
-    if (savedDevicePending_) savedDeviceWait_->start(kSavedDeviceWaitMs);
-  }
+  deviceChoice_->OpenAtStart(stored.AudioDevice, vx::ReadInputDeviceIdentity(ini), testSignal);
 }
 
 TForm1::~TForm1() = default;
@@ -398,68 +381,12 @@ void TForm1::ShowSyncNotDetected() {
   SetPanelColor(Panel2, ToColor(vx::SyncLamp(0.0f)));
 }
 
-std::vector<std::string> TForm1::ListedIds() const {
-  // Backends without identities still number their devices.
-  std::vector<std::string> ids = capture_->DeviceIds();
-  ids.resize(capture_->DeviceNames().size());
-  return ids;
-}
-
-void TForm1::OpenSavedDevice() {
-  const std::vector<std::string> ids = ListedIds();
-  const vx::SavedDeviceLookup found =
-      vx::FindSavedDevice(savedAudioDevice_, savedDevice_, ids, savedDeviceWaitOver_);
-  switch (found.action) {
-    case vx::SavedDeviceLookup::Action::Wait:
-      return;
-    case vx::SavedDeviceLookup::Action::Open:
-      savedDevicePending_ = false;
-      savedDeviceWait_->stop();
-      if (!savedDevice_.Id.empty()) {
-        // Found by its identity, perhaps under another number now.
-        chosenDevice_.AudioDevice = found.device;
-        if (FormSettings) FormSettings->AudioDevice = found.device;
-      } else if (found.device >= 0) {
-        // Found by its number (an older settings file): its identity is saved from now on.
-        const std::vector<std::string> names = capture_->DeviceNames();
-        const auto n = static_cast<std::size_t>(found.device);
-        chosenDevice_ = {ids[n], names[n], found.device};
-      }
-      OpenInputDevice(found.device);
-      return;
-    case vx::SavedDeviceLookup::Action::Missing:
-      if (found.errorText.empty()) {
-        // The sound system says why it has no such device.
-        OpenInputDevice(found.device);
-        savedDevicePending_ = !capture_->IsOpen();
-      } else {
-        ShowOpening({false, found.errorText, {}});
-      }
-      return;
-  }
-}
-
 void TForm1::SavedDeviceWaitOver() {
-  savedDeviceWaitOver_ = true;
-  if (savedDevicePending_) OpenSavedDevice();
+  deviceChoice_->WaitOver();
 }
 
 void TForm1::DeviceListChanged() {
-  const std::vector<std::string> names = capture_->DeviceNames();
-  const std::vector<std::string> ids = ListedIds();
-  if (savedDevicePending_) OpenSavedDevice();
-  // AudioDevice follows the chosen input to its number in the new list.
-  if (!chosenDevice_.Id.empty() && !savedDevicePending_) {
-    const auto at = std::find(ids.begin(), ids.end(), chosenDevice_.Id);
-    if (at != ids.end()) {
-      chosenDevice_.AudioDevice = static_cast<std::int32_t>(at - ids.begin());
-      if (FormSettings) FormSettings->AudioDevice = chosenDevice_.AudioDevice;
-    }
-  }
-  if (!FormAudio) return;
-  const std::int32_t audioDevice = FormSettings ? FormSettings->AudioDevice : savedAudioDevice_;
-  FormAudio->SetDevices(names, ids,
-                        capture_->TestSignalOpen() ? TFormAudio::kSelectTestSignal : audioDevice);
+  deviceChoice_->ListChanged();
 }
 
 void TForm1::CloseInputDevice() {
@@ -487,36 +414,9 @@ void TForm1::DeviceStalled(quint64 ticket, const QString& text) {
 
 void TForm1::DeviceChangeRequested() {
   if (!FormAudio) return;
-  // The user's pick replaces the saved device, also when it is applied later.
-  savedDevicePending_ = false;
-  savedDeviceWait_->stop();
-  if (!FormAudio->RequestedTestSignal) {
-    const std::vector<std::string> names = capture_->DeviceNames();
-    const auto n = static_cast<std::size_t>(FormAudio->RequestedDevice);
-    chosenDevice_ = {FormAudio->RequestedId, n < names.size() ? names[n] : std::string(),
-                     FormAudio->RequestedDevice};
-  }
+  deviceChoice_->Picked();
   if (buffersFlowing_) return;
-  ApplyDeviceChange();
-}
-
-void TForm1::ApplyDeviceChange() {
-  FormAudio->DeviceChangePending = false;
-  CloseInputDevice();
-  if (FormAudio->RequestedTestSignal) {
-    OpenTestSignal();
-    return;
-  }
-  // By its identity: the list may have changed since the pick.
-  const vx::SavedDeviceLookup found =
-      vx::FindSavedDevice(chosenDevice_.AudioDevice, chosenDevice_, ListedIds(), true);
-  if (found.action == vx::SavedDeviceLookup::Action::Missing && !found.errorText.empty()) {
-    ShowOpening({false, found.errorText, {}});
-    return;
-  }
-  chosenDevice_.AudioDevice = found.device;
-  if (FormSettings) FormSettings->AudioDevice = found.device;
-  OpenInputDevice(found.device);
+  deviceChoice_->ApplyPick();
 }
 
 // ---- The acquisition cycle ----
@@ -536,7 +436,7 @@ void TForm1::WaveInData(quint64 ticket) {
 
     // Hand the buffer back before the slow work, so the next second records meanwhile.
     if (FormAudio && FormAudio->DeviceChangePending) {
-      ApplyDeviceChange();
+      deviceChoice_->ApplyPick();
     } else {
       QueueCaptureBuffer();
     }
@@ -844,10 +744,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
 void TForm1::FormClose() {
   const vx::Calibration calibration = CurrentCalibration();
   const vx::DppSettings dpp = FormSettings ? FormSettings->Dpp() : Cycle.settings;
-  // The identity goes with the number it belongs to; the default input has none.
-  vx::InputDeviceIdentity device = chosenDevice_;
-  if (device.AudioDevice != dpp.AudioDevice || dpp.AudioDevice == vx::kDefaultInputDevice)
-    device = {{}, {}, dpp.AudioDevice};
+  const vx::InputDeviceIdentity device = deviceChoice_->IdentityFor(dpp.AudioDevice);
   try {
     vx::SaveSettingsFile(settingsFile_.toLocal8Bit().toStdString(),
                          vx::FromRunning(dpp, calibration, Cycle.activity), &device);
