@@ -192,10 +192,18 @@ void QtAudioDevice::SetDeviceListListener(std::function<void()> listener) {
 CaptureOpenResult QtAudioDevice::Open(std::int32_t device, CaptureSink& sink) {
   Close();
   QAudioDevice chosen;
+  std::string whichDefault;
   if (device == kDefaultInputDevice) {
     chosen = QMediaDevices::defaultAudioInput();
     if (chosen.isNull())
       return {false, "There is no default input device (is a sound server running?).", {}};
+    // Qt 6.4 does not learn PulseAudio's default source and gives the first
+    // listed input instead: say which input that is, since it records.
+    if (!chosen.isDefault() && devices_->devices().size() > 1)
+      whichDefault = Format(
+          "The sound system does not say which input is its default: recording from \"%s\", "
+          "the first listed (pick the input in the input device dialog to be sure).",
+          chosen.description().toStdString().c_str());
   } else if (const QList<QAudioDevice>& listed = devices_->devices();
              device >= 0 && device < listed.size()) {
     chosen = listed[device];
@@ -227,13 +235,14 @@ CaptureOpenResult QtAudioDevice::Open(std::int32_t device, CaptureSink& sink) {
     sink_ = nullptr;
     return {false, why.toStdString(), {}};
   }
-  CaptureOpenResult result{true, {}, {}};
+  CaptureOpenResult result{true, {}, whichDefault};
   const int preferred = chosen.preferredFormat().sampleRate();
   if (preferred > 0 && preferred != kSampleRate)
-    result.note = Format(
-        "The device records at %d Hz; the sound server resamples it to 44100 Hz, which changes "
-        "pulse shapes.",
-        preferred);
+    result.note += std::string(result.note.empty() ? "" : " ") +
+                   Format(
+                       "The device records at %d Hz; the sound server resamples it to 44100 "
+                       "Hz, which changes pulse shapes.",
+                       preferred);
   return result;
 }
 

@@ -164,6 +164,28 @@ TEST(DeviceList, SavedSourceOpensWhenItAppears) {
   window.Close();
 }
 
+TEST(DeviceList, DefaultInputIsTheOneRecorded) {
+  // The server's default is the second source, at 48000 Hz.
+  Source first("vx_first_listed", 44100);
+  Source second("vx_default", 48000);
+  ASSERT_TRUE(sound->server->SetDefaultSource("vx_default"));
+  Window window("[Settings]\nAudioDevice=-1\n");
+  ASSERT_TRUE(Form1->Capture().IsOpen());
+  // Either the default is recorded and its resampling said, or the status
+  // names the input that is recorded instead: never a silent substitute.
+  const QString status = Status();
+  if (status.contains(QStringLiteral("recording from \"") + first.description() + "\"")) {
+    EXPECT_FALSE(status.contains(QStringLiteral("48000 Hz"))) << status.toStdString();
+  } else {
+    EXPECT_TRUE(
+        status.endsWith(QStringLiteral("The device records at 48000 Hz; the sound server "
+                                       "resamples it to 44100 Hz, which changes pulse "
+                                       "shapes.")))
+        << status.toStdString();
+  }
+  window.Close();
+}
+
 TEST(DeviceList, ToolTakesTheTestSignalOnlyByName) {
   Source card("vx_card", 44100);
   const std::string tool = sound->server->ClientEnvironment() + test::Tool("velantrix-dpp");

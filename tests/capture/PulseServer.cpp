@@ -93,6 +93,10 @@ int PulseServer::LoadPipeSource(const std::string& name, const std::string& fifo
   return std::atoi(out.c_str());
 }
 
+bool PulseServer::SetDefaultSource(const std::string& name) {
+  return Pactl("set-default-source " + name);
+}
+
 bool PulseServer::Unload(int module) {
   return Pactl("unload-module " + std::to_string(module));
 }

@@ -31,6 +31,7 @@ class PulseServer {
   // module's index, or -1 on failure.
   int LoadPipeSource(const std::string& name, const std::string& fifo, int rate);
   bool Unload(int module);
+  bool SetDefaultSource(const std::string& name);
 
  private:
   bool Pactl(const std::string& args, std::string* output = nullptr) const;
