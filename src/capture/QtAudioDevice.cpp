@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "capture/AudioInputList.h"
 #include "common/Constants.h"
 #include "common/Format.h"
 
@@ -171,20 +172,9 @@ class QtAudioRecorder : public QObject {
 };
 
 QtAudioDevice::QtAudioDevice(int listWaitMs)
-    : ring_(static_cast<std::size_t>(kSampleRate) * kRingSeconds) {
-  devices_ = QMediaDevices::audioInputs();
-  if (devices_.isEmpty() && listWaitMs > 0) {
-    // Some platforms fill the list once their sound server has answered.
-    QMediaDevices watcher;
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&watcher, &QMediaDevices::audioInputsChanged, &loop, &QEventLoop::quit);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    limit.start(listWaitMs);
-    loop.exec();
-    devices_ = QMediaDevices::audioInputs();
-  }
+    : devices_(std::make_unique<AudioInputList>()),
+      ring_(static_cast<std::size_t>(kSampleRate) * kRingSeconds) {
+  devices_->WaitUntilListed(listWaitMs);
   thread_ = new QThread;
   thread_->setObjectName(QStringLiteral("sound input"));
   recorder_ = new QtAudioRecorder(*this);
@@ -205,23 +195,43 @@ QtAudioDevice::~QtAudioDevice() {
 
 std::vector<std::string> QtAudioDevice::DeviceNames() const {
   std::vector<std::string> names;
-  for (const QAudioDevice& d : devices_) names.push_back(d.description().toStdString());
+  for (const QAudioDevice& d : devices_->devices()) names.push_back(d.description().toStdString());
   return names;
+}
+
+std::vector<std::string> QtAudioDevice::DeviceIds() const {
+  std::vector<std::string> ids;
+  for (const QAudioDevice& d : devices_->devices()) ids.push_back(d.id().toStdString());
+  return ids;
+}
+
+void QtAudioDevice::SetDeviceListListener(std::function<void()> listener) {
+  QObject::disconnect(devices_.get(), &AudioInputList::Changed, nullptr, nullptr);
+  if (listener) QObject::connect(devices_.get(), &AudioInputList::Changed, listener);
 }
 
 CaptureOpenResult QtAudioDevice::Open(std::int32_t device, CaptureSink& sink) {
   Close();
   QAudioDevice chosen;
+  std::string whichDefault;
   if (device == kDefaultInputDevice) {
     chosen = QMediaDevices::defaultAudioInput();
     if (chosen.isNull())
       return {false, "There is no default input device (is a sound server running?).", {}};
-  } else if (device >= 0 && device < devices_.size()) {
-    chosen = devices_[device];
+    // Qt 6.4 does not learn PulseAudio's default source and gives the first
+    // listed input instead: say which input that is, since it records.
+    if (!chosen.isDefault() && devices_->devices().size() > 1)
+      whichDefault = Format(
+          "The sound system does not say which input is its default: recording from \"%s\", "
+          "the first listed (pick the input in the input device dialog to be sure).",
+          chosen.description().toStdString().c_str());
+  } else if (const QList<QAudioDevice>& listed = devices_->devices();
+             device >= 0 && device < listed.size()) {
+    chosen = listed[device];
   } else {
     return {false,
             Format("There is no input device number %d (%d input device%s found).", device,
-                   static_cast<int>(devices_.size()), devices_.size() == 1 ? "" : "s"),
+                   static_cast<int>(listed.size()), listed.size() == 1 ? "" : "s"),
             {}};
   }
   if (!chosen.isFormatSupported(CaptureFormat()))
@@ -242,13 +252,14 @@ CaptureOpenResult QtAudioDevice::Open(std::int32_t device, CaptureSink& sink) {
     sink_ = nullptr;
     return {false, why.toStdString(), {}};
   }
-  CaptureOpenResult result{true, {}, {}};
+  CaptureOpenResult result{true, {}, whichDefault};
   const int preferred = chosen.preferredFormat().sampleRate();
   if (preferred > 0 && preferred != kSampleRate)
-    result.note = Format(
-        "The device records at %d Hz; the sound server resamples it to 44100 Hz, which changes "
-        "pulse shapes.",
-        preferred);
+    result.note += std::string(result.note.empty() ? "" : " ") +
+                   Format(
+                       "The device records at %d Hz; the sound server resamples it to 44100 "
+                       "Hz, which changes pulse shapes.",
+                       preferred);
   return result;
 }
 

@@ -51,7 +51,8 @@ void WriteSettings(IniFile& ini, const StoredSettings& s) {
   ini.WriteFloat("ActivityMeasurements", "slope", s.slope);
 }
 
-std::string SaveSettingsFile(const std::string& path, const StoredSettings& s) {
+std::string SaveSettingsFile(const std::string& path, const StoredSettings& s,
+                             const InputDeviceIdentity* device) {
   SmallFile::Status status;
   IniFile ini = IniFile::Load(path, &status);
   if (status == SmallFile::Status::TooLarge) {
@@ -59,6 +60,7 @@ std::string SaveSettingsFile(const std::string& path, const StoredSettings& s) {
            "; it is left as it is and the settings of this run are not saved";
   }
   WriteSettings(ini, s);
+  if (device) WriteInputDeviceIdentity(ini, *device);
   ini.Save(path);
   return {};
 }

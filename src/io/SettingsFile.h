@@ -6,6 +6,7 @@
 #include "analysis/Calibration.h"
 #include "dpp/DppSettings.h"
 #include "io/IniFile.h"
+#include "io/InputDeviceIdentity.h"
 
 namespace vx {
 
@@ -33,10 +34,12 @@ std::string SettingsFileNameFor(const std::string& executablePath);
 StoredSettings ReadSettings(const IniFile& ini);
 // All sixteen keys, in the order of sections and keys the program writes them.
 void WriteSettings(IniFile& ini, const StoredSettings& s);
-// Load, update and save in one go; raises IniWriteError on failure. A file
-// too large to be read (kSmallFileLimit) is left as it is: its lines could not
-// be kept. Returns a message that says so, empty when the file was written.
-std::string SaveSettingsFile(const std::string& path, const StoredSettings& s);
+// Load, update and save in one go, with the input device's identity when
+// given; raises IniWriteError on failure. A file too large to be read
+// (kSmallFileLimit) is left as it is: its lines could not be kept. Returns a
+// message that says so, empty when the file was written.
+std::string SaveSettingsFile(const std::string& path, const StoredSettings& s,
+                             const InputDeviceIdentity* device = nullptr);
 
 // What the user must be told at start-up when the settings file exists but is
 // not read, so that its values take their defaults: not a regular file, too

@@ -29,9 +29,11 @@
 #include "display/SignalMonitor.h"
 #include "display/SpectrumPlot.h"
 #include "display/StatisticsReadout.h"
+#include "dpp/DetectPulses.h"
 #include "dpp/KeyFilters.h"
 #include "io/BigFile.h"
 #include "io/IniFile.h"
+#include "io/InputDeviceIdentity.h"
 #include "io/SettingsFile.h"
 #include "io/TextConvert.h"
 #include "ui/Audio.h"
@@ -40,6 +42,7 @@
 #include "ui/EditEvents.h"
 #include "ui/EndReport.h"
 #include "ui/FormControls.h"
+#include "ui/InputDeviceChoice.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PaintBox.h"
 #include "ui/QImageSurface.h"
@@ -66,6 +69,10 @@ constexpr int kStatusBarHeight = 19;
 
 // The Input view shows the first tenth of a second of each buffer.
 constexpr int kInputViewSamples = vx::kBufferBytes / 40;
+
+constexpr const char* kOpenedStatus = "Audio device is opened succesfully.";
+constexpr const char* kTitle = "Velantrix";
+constexpr const char* kTestSignalTitle = "Velantrix - Test signal (synthetic)";
 
 constexpr const char* kPlotHint = "Left mouse rey - peak selection; right - toggle view";
 
@@ -124,12 +131,13 @@ QString GainFactorText(std::uint8_t gainShift) {
 }
 
 TForm1::TForm1(const QString& settingsFile, const QString& isotopeFolder,
-               std::unique_ptr<vx::CaptureDevice> device, QWidget* parent)
+               std::unique_ptr<vx::CaptureDeviceSet> device, bool testSignal, QWidget* parent)
     : QMainWindow(parent),
       CaptureBuffer(2 * static_cast<std::size_t>(vx::kBufferFrames), 0),
       settingsFile_(settingsFile),
-      capture_(std::make_unique<CaptureBridge>(std::move(device))) {
-  setWindowTitle(QStringLiteral("Velantrix"));
+      capture_(std::make_unique<CaptureBridge>(std::move(device))),
+      deviceChoice_(new InputDeviceChoice(*this, *capture_)) {
+  setWindowTitle(QString::fromLatin1(kTitle));
   setFont(FormFont());
   BuildControls();
   connect(capture_.get(), &CaptureBridge::BufferFull, this, &TForm1::WaveInData,
@@ -138,6 +146,7 @@ TForm1::TForm1(const QString& settingsFile, const QString& isotopeFolder,
           Qt::QueuedConnection);
   connect(capture_.get(), &CaptureBridge::DeviceStalled, this, &TForm1::DeviceStalled,
           Qt::QueuedConnection);
+  connect(capture_.get(), &CaptureBridge::DeviceListChanged, this, &TForm1::DeviceListChanged);
 
   // The start size: the design's extent of the run button and the plot, raised to the minimum.
   setMinimumSize(kMinWidth, kMinHeight);
@@ -151,8 +160,8 @@ TForm1::TForm1(const QString& settingsFile, const QString& isotopeFolder,
   SetCaption(Label17, plusMinus);
   SetCaption(Label18, plusMinus);
 
-  const vx::StoredSettings stored =
-      vx::ReadSettings(vx::IniFile::Load(settingsFile_.toLocal8Bit().toStdString()));
+  const vx::IniFile ini = vx::IniFile::Load(settingsFile_.toLocal8Bit().toStdString());
+  const vx::StoredSettings stored = vx::ReadSettings(ini);
   Cycle.calibration = vx::ToCalibration(stored);
   Cycle.activity = vx::ToActivity(stored);
   Edit1->setText(FloatText(Cycle.activity.Emin));
@@ -168,7 +177,7 @@ TForm1::TForm1(const QString& settingsFile, const QString& isotopeFolder,
   EnergyCalibration = new CalibrationControl(*this, settingsFile_, isotopeItems);
   EnergyCalibration->AddMenus(Clear1, MainMenu1);
 
-  OpenInputDevice(stored.AudioDevice);
+  deviceChoice_->OpenAtStart(stored.AudioDevice, vx::ReadInputDeviceIdentity(ini), testSignal);
 }
 
 TForm1::~TForm1() = default;
@@ -344,26 +353,51 @@ void TForm1::LoadIsotopeList(const QString& folder) {
 // ---- The device ----
 
 void TForm1::OpenInputDevice(std::int32_t device) {
+  ShowOpening(capture_->Open(device));
+}
+
+void TForm1::OpenTestSignal() {
+  ShowOpening(capture_->OpenTestSignal());
+}
+
+void TForm1::ShowOpening(const vx::CaptureOpenResult& result) {
   buffersFlowing_ = false;
   stalled_ = false;
   lostFrames_ = 0;
   lostShown_ = false;
-  const vx::CaptureOpenResult result = capture_->Open(device);
+  setWindowTitle(QString::fromLatin1(capture_->TestSignalOpen() ? kTestSignalTitle : kTitle));
   if (!result.ok) {
     ErrorText = result.errorText;
     StatusBar1->showMessage(QStringLiteral("Error=") + Text(ErrorText));
+    ShowSyncNotDetected();
     return;
   }
-  // A note (the sound server resampling the device, say) follows the result.
-  QString status = QStringLiteral("Audio device is opened succesfully.");
-  if (!result.note.empty()) status += QLatin1Char(' ') + Text(result.note);
-  StatusBar1->showMessage(status);
+  // A note (the sound server resampling the device, the test signal being
+  // synthetic) follows the result, whenever the device is opened and again
+  // when a quiet device comes back.
+  openStatus_ = QString::fromLatin1(kOpenedStatus);
+  if (!result.note.empty()) openStatus_ += QLatin1Char(' ') + Text(result.note);
+  StatusBar1->showMessage(openStatus_);
   QueueCaptureBuffer();
 }
 
 void TForm1::QueueCaptureBuffer() {
   // A refused buffer ends the cycle silently: no further buffer arrives.
   buffersFlowing_ = capture_->Queue(CaptureBuffer);
+  if (!buffersFlowing_) ShowSyncNotDetected();
+}
+
+void TForm1::ShowSyncNotDetected() {
+  SetCaption(Label27, QString::fromLatin1(vx::kSyncNotDetectedText));
+  SetPanelColor(Panel2, ToColor(vx::SyncLamp(0.0f)));
+}
+
+void TForm1::SavedDeviceWaitOver() {
+  deviceChoice_->WaitOver();
+}
+
+void TForm1::DeviceListChanged() {
+  deviceChoice_->ListChanged();
 }
 
 void TForm1::CloseInputDevice() {
@@ -378,6 +412,7 @@ void TForm1::DeviceFault(quint64 ticket, const QString& text) {
   buffersFlowing_ = false;
   ErrorText = text.toStdString();
   StatusBar1->showMessage(QStringLiteral("Error=") + text);
+  ShowSyncNotDetected();
 }
 
 void TForm1::DeviceStalled(quint64 ticket, const QString& text) {
@@ -385,13 +420,14 @@ void TForm1::DeviceStalled(quint64 ticket, const QString& text) {
   buffersFlowing_ = false;
   stalled_ = true;
   StatusBar1->showMessage(QStringLiteral("Error=") + text);
+  ShowSyncNotDetected();
 }
 
 void TForm1::DeviceChangeRequested() {
-  if (buffersFlowing_ || !FormAudio) return;
-  FormAudio->DeviceChangePending = false;
-  CloseInputDevice();
-  OpenInputDevice(FormAudio->RequestedDevice);
+  if (!FormAudio) return;
+  deviceChoice_->Picked();
+  if (buffersFlowing_) return;
+  deviceChoice_->ApplyPick();
 }
 
 // ---- The acquisition cycle ----
@@ -410,16 +446,14 @@ void TForm1::WaveInData(quint64 ticket) {
       // The quiet device delivers again, or nothing more was lost.
       stalled_ = false;
       lostShown_ = false;
-      StatusBar1->showMessage(QStringLiteral("Audio device is opened succesfully."));
+      StatusBar1->showMessage(openStatus_);
     }
 
     Cycle.SplitChannels(CaptureBuffer);
 
     // Hand the buffer back before the slow work, so the next second records meanwhile.
     if (FormAudio && FormAudio->DeviceChangePending) {
-      FormAudio->DeviceChangePending = false;
-      CloseInputDevice();
-      OpenInputDevice(FormAudio->RequestedDevice);
+      deviceChoice_->ApplyPick();
     } else {
       QueueCaptureBuffer();
     }
@@ -439,6 +473,8 @@ void TForm1::WaveInData(quint64 ticket) {
     // Counted before the drawing: the labels divide by the time of the buffers
     // whose pulses they show.
     Cycle.AdvanceTime();
+    // This was the last buffer (the device change failed, the buffer was refused).
+    if (!buffersFlowing_) ShowSyncNotDetected();
 
     const bool monitor =
         (FormSettings && FormSettings->isVisible()) || (FormAudio && FormAudio->isVisible());
@@ -745,10 +781,11 @@ void TForm1::FormClose() {
   Files->SaveAtClose();
   const vx::Calibration calibration = CurrentCalibration();
   const vx::DppSettings dpp = FormSettings ? FormSettings->Dpp() : Cycle.settings;
+  const vx::InputDeviceIdentity device = deviceChoice_->IdentityFor(dpp.AudioDevice);
   try {
     const std::string kept =
         vx::SaveSettingsFile(settingsFile_.toLocal8Bit().toStdString(),
-                             vx::FromRunning(dpp, calibration, Cycle.activity));
+                             vx::FromRunning(dpp, calibration, Cycle.activity), &device);
     if (!kept.empty()) NoteOnStderr(kept);
   } catch (const vx::IniWriteError& e) {
     ReportEndFailure(QString::fromLocal8Bit(e.what()), e.Reason());

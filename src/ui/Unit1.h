@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "acquisition/AcquisitionCycle.h"
-#include "acquisition/CaptureDevice.h"
+#include "acquisition/CaptureDeviceSet.h"
 #include "analysis/PeakFit.h"
 #include "display/PlotState.h"
 #include "display/SelectionState.h"
@@ -33,6 +33,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class SpectrumFiles;
+class InputDeviceChoice;
 
 // The main window: the controls, the per-buffer handler that drives the whole
 // program, the save command and the settings at start and close.
@@ -45,10 +46,15 @@ class TForm1 : public QMainWindow {
 
  public:
   // Loads the isotope list ("isotopes.ini" in `isotopeFolder`) and its share
-  // of `settingsFile`, then opens the saved input device of `device`. Throws
-  // std::runtime_error when the isotope list cannot be read.
+  // of `settingsFile`, then opens the saved input device of `device`, or its
+  // test signal when `testSignal` is set. Throws std::runtime_error when the
+  // isotope list cannot be read.
+  //
+  // The saved device is opened as soon as the sound inputs' list has it,
+  // without holding up the window (see InputDeviceChoice).
   TForm1(const QString& settingsFile, const QString& isotopeFolder,
-         std::unique_ptr<vx::CaptureDevice> device, QWidget* parent = nullptr);
+         std::unique_ptr<vx::CaptureDeviceSet> device, bool testSignal = false,
+         QWidget* parent = nullptr);
   ~TForm1() override;
 
   // Controls, in the order of the window's design. Hidden controls that
@@ -140,8 +146,13 @@ class TForm1 : public QMainWindow {
   // Settings > "Energy calibration..." and the View menu; owned by the window.
   CalibrationControl* EnergyCalibration = nullptr;
 
-  // The device.
+  // The device. OpenInputDevice opens a sound input, never the test signal.
   void OpenInputDevice(std::int32_t device);
+  // The test signal, for this session only: AudioDevice is left as it is.
+  void OpenTestSignal();
+  // The outcome of an opening in the status bar and the title; queues the
+  // buffer on success.
+  void ShowOpening(const vx::CaptureOpenResult& result);
   void QueueCaptureBuffer();
   void CloseInputDevice();
 
@@ -158,6 +169,11 @@ class TForm1 : public QMainWindow {
   // no buffer will come (the opening failed, the device refused the buffer or
   // stopped delivering) it is applied at once, so the user is never stuck.
   void DeviceChangeRequested();
+  // The sound inputs' list changed (and once after the dialogs are made).
+  void DeviceListChanged();
+  // The start-up wait for the saved device is over (InputDeviceChoice's
+  // kSavedDeviceWaitMs after construction).
+  void SavedDeviceWaitOver();
 
   void Button7Click();
   void Button8Click();
@@ -227,12 +243,17 @@ class TForm1 : public QMainWindow {
   void BoundExit(QLineEdit* edit, float& bound);
   void RateExit(QLineEdit* edit, float& value);
 
+  // No buffer is arriving: the sync readout must not go on showing the last one.
+  void ShowSyncNotDetected();
+
   QString settingsFile_;
   std::unique_ptr<CaptureBridge> capture_;
-  bool buffersFlowing_ = false;   // a buffer is queued on a device that delivers
-  bool stalled_ = false;          // the status bar says the device went quiet
-  std::uint64_t lostFrames_ = 0;  // input the open device dropped, as last shown
-  bool lostShown_ = false;        // the status bar says input was lost
+  InputDeviceChoice* deviceChoice_;  // a child of the window
+  QString openStatus_;               // the status of the last successful opening, with its note
+  bool buffersFlowing_ = false;      // a buffer is queued on a device that delivers
+  bool stalled_ = false;             // the status bar says the device went quiet
+  std::uint64_t lostFrames_ = 0;     // input the open device dropped, as last shown
+  bool lostShown_ = false;           // the status bar says input was lost
   bool closed_ = false;
 };
 
