@@ -27,7 +27,9 @@ mode_t Mode(const std::string& path) {
 
 TEST(AtomicFile, ReplacingKeepsTheOldFilesModeAndANewFileFollowsTheUmask) {
   test::TempDir dir;
-  for (const mode_t mode : {0640, 0600, 0755, 0444}) {
+  // A file without any write bit is read-only and is refused (tested with the
+  // settings file's rules), so every mode here has the owner's write bit.
+  for (const mode_t mode : {0640, 0600, 0755, 0200}) {
     const std::string path = dir.file("out.txt");
     test::WriteFile(path, "old");
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
