@@ -69,15 +69,19 @@ TEST(LowPass, SampleZeroStaysRawAndTheSwitchDecides) {
   EXPECT_EQ(on.InputSignal[0], 1000);
   EXPECT_EQ(on.InputSignal[1], 997);
 
-  // Switched off the filter still runs, but the signal is the raw left channel.
+  // Switched off the signal is the raw left channel, but the filter's state
+  // still moves on: its last output carries into the next buffer.
   AcquisitionCycle off;
   off.settings.LpfOn = false;
-  off.settings.LPF_Hz = 5.0f;
+  off.settings.LPF_Hz = 1000.0f;
   const auto step = Step(-7, 1234, 500);
   off.SplitChannels(Stereo(step));
   off.LowPass();
   EXPECT_TRUE(std::equal(step.begin(), step.end(), off.InputSignal.begin()));
-  EXPECT_NE(off.FilteredSignal[600], 1234);
+  std::vector<std::int16_t> filtered(kBufferFrames, 0);
+  RcLowPass(step, filtered, 1000.0f, 44100.0f);
+  EXPECT_EQ(off.FilteredSignal.back(), filtered.back());
+  EXPECT_NE(off.FilteredSignal.back(), 0);
 }
 
 TEST(LowPass, FirstPassStartsFromThePreviousBuffersEnd) {
