@@ -25,12 +25,16 @@ void ShowSync(Measurement& m, std::int32_t first, std::int32_t tenth) {
   sync.Lamp = SyncLamp(sync.SyncFrequency);
 }
 
+// Bins the synced pulses into the table and keeps the folded spectrum as a
+// running total: column c and its mirror 1023 - c of every folded row (0..127)
+// both add to spectrum channel c.
 void BinMossbauer(Measurement& m, const DetectorWork& work) {
   const double P = m.sync.SyncPeriod;
   const double d = kTurnaroundMargin;
   const double half = P / 2.0;
   const double span = half - 2.0 * d;
   std::uint32_t* table = m.MossbauerTable();
+  std::uint32_t* folded = m.MossbauerSpectrum.data();
   for (std::int32_t n = 1; n <= work.SyncedPulseCount; ++n) {
     const SyncedPulse& p = (*work.SyncedPulses)[n];
     const double t = p.time;
@@ -40,20 +44,13 @@ void BinMossbauer(Measurement& m, const DetectorWork& work) {
       int column = static_cast<int>((t - d) * 512.0 / span);
       if (column > 511) column = 511;  // cannot happen in exact arithmetic
       ++r[column];
+      ++folded[column];
     } else if (half + d < t && t < P - d) {
       int c = static_cast<int>((t - half - d) * 512.0 / span);
       if (c > 511) c = 511;
       ++r[1023 - c];
+      ++folded[c];
     }
-  }
-}
-
-void FoldMossbauer(Measurement& m) {
-  const std::uint32_t* table = m.MossbauerTable();
-  for (int c = 0; c < kMossbauerSpectrumSize; ++c) m.MossbauerSpectrum[c] = 0;
-  for (int row = 0; row < 128; ++row) {
-    const std::uint32_t* r = table + row * kMossbauerColumns;
-    for (int c = 0; c < kMossbauerSpectrumSize; ++c) m.MossbauerSpectrum[c] += r[c] + r[1023 - c];
   }
 }
 
@@ -153,7 +150,6 @@ void DetectPulses(std::span<const std::int16_t> x, Measurement& m, const DppSett
   work.SyncEdgeCount = edges;
   ShowSync(m, firstEdge, tenthEdge);
   BinMossbauer(m, work);
-  FoldMossbauer(m);
 }
 
 }  // namespace vx

@@ -18,6 +18,7 @@ void Measurement::Clear() {
   counters.TotalTime = 0.0f;
   counters.WindowCounts = 0.0f;
   MossbauerTableStore->fill(0);
+  MossbauerSpectrum.fill(0);
 }
 
 }  // namespace vx

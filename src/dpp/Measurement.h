@@ -36,6 +36,9 @@ struct Measurement {
   std::unique_ptr<std::array<std::uint32_t, kHistogramSize>> SpectrumHistogramStore;
   std::unique_ptr<std::array<double, kRefPulseSize>> RefPulseSumStore;
   std::unique_ptr<std::array<std::uint32_t, kMossbauerTableSize>> MossbauerTableStore;
+  // The table folded about its middle: channel c sums columns c and 1023 - c
+  // of rows 0..127. Kept up to date as pulses are binned; whoever writes the
+  // table directly must keep it in step.
   std::array<std::uint32_t, kMossbauerSpectrumSize> MossbauerSpectrum{};
   Counters counters;
   SyncReadout sync;
@@ -49,7 +52,8 @@ struct Measurement {
   const std::uint32_t* MossbauerTable() const { return MossbauerTableStore->data(); }
 
   // The clear command: histogram, reference pulse, TotalPulses, TotalTime,
-  // WindowCounts and the whole Mossbauer table. LastSecPulses and LastSecTime stay.
+  // WindowCounts and the whole Mossbauer table with its folded spectrum.
+  // LastSecPulses and LastSecTime stay.
   void Clear();
 };
 
