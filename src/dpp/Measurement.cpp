@@ -6,9 +6,7 @@ Measurement::Measurement()
     : SpectrumHistogramStore(std::make_unique<std::array<std::uint32_t, kHistogramSize>>()),
       RefPulseSumStore(std::make_unique<std::array<double, kRefPulseSize>>()),
       MossbauerTableStore(std::make_unique<std::array<std::uint32_t, kMossbauerTableSize>>()) {
-  SpectrumHistogramStore->fill(0);
-  RefPulseSumStore->fill(0.0);
-  MossbauerTableStore->fill(0);
+  // make_unique value-initialises: the arrays start zeroed.
 }
 
 void Measurement::Clear() {

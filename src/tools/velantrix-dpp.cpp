@@ -28,10 +28,7 @@
 #include "io/WavFile.h"
 
 #ifdef VELANTRIX_HAVE_CAPTURE
-#include <QCoreApplication>
-
-#include "acquisition/CaptureDevice.h"
-#include "capture/CaptureDevices.h"
+#include "tools/DppCapture.h"
 #endif
 
 namespace {
@@ -167,55 +164,8 @@ Options ParseArguments(int argc, char** argv) {
 using BufferSource = std::function<bool(std::span<std::int16_t>)>;
 
 #ifdef VELANTRIX_HAVE_CAPTURE
-volatile std::sig_atomic_t stopRequested = 0;
-extern "C" void RequestStop(int) {
-  stopRequested = 1;
-}
-
-// Waits on the caller's thread for the device's buffers.
-class CaptureWaiter : public vx::CaptureSink {
- public:
-  void CaptureBufferFull() override {
-    std::lock_guard lock(mutex_);
-    full_ = true;
-    wake_.notify_one();
-  }
-  void CaptureFault(const std::string& text) override {
-    std::lock_guard lock(mutex_);
-    fault_ = text;
-    wake_.notify_one();
-  }
-  void CaptureStalled(const std::string& text) override {
-    std::fprintf(stderr, "velantrix-dpp: %s\n", text.c_str());
-  }
-  enum class Outcome { Full, Stopped, Failed };
-  // Waits for the queued buffer. Failed on a fault or after `timeout` without
-  // a buffer, with the reason in `why`; Stopped when the user asked to stop.
-  Outcome Wait(std::chrono::seconds timeout, std::string* why) {
-    std::unique_lock lock(mutex_);
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!full_ && fault_.empty()) {
-      if (stopRequested) return Outcome::Stopped;
-      if (std::chrono::steady_clock::now() >= until) {
-        *why = "the device delivered no sound for " + std::to_string(timeout.count()) + " seconds";
-        return Outcome::Failed;
-      }
-      wake_.wait_for(lock, std::chrono::milliseconds(100));
-    }
-    if (!fault_.empty()) {
-      *why = fault_;
-      return Outcome::Failed;
-    }
-    full_ = false;
-    return Outcome::Full;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool full_ = false;
-  std::string fault_;
-};
+using vx::tools::CaptureWaiter;
+using vx::tools::RequestStop;
 #endif
 
 struct BufferInfo {
@@ -328,12 +278,12 @@ int main(int argc, char** argv) {
   const Options opt = ParseArguments(argc, argv);
 
 #ifdef VELANTRIX_HAVE_CAPTURE
-  // The sound-card backend needs an application object; only capture uses it.
-  std::optional<QCoreApplication> app;
+  // The sound-card backend and its application object; only capture loads them.
   std::unique_ptr<vx::CaptureDevice> device;
   if (opt.listDevices || opt.captureDevice) {
-    app.emplace(argc, argv);
-    device = vx::MakeCaptureDevices();
+    std::string why;
+    device = vx::tools::LoadCaptureDevices(argc, argv, &why);
+    if (!device) Refuse(why);
   }
   if (opt.listDevices) {
     const auto names = device->DeviceNames();
