@@ -6,6 +6,10 @@
 #include <cmath>
 #include <optional>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vx {
 
 // Why the short cuts below give exactly the plain loop's samples.
@@ -28,7 +32,7 @@ namespace {
 constexpr double kLowest = -32768.0;
 constexpr double kHighest = 32767.0;
 constexpr std::size_t kMeetCheckEvery = 16;
-constexpr std::size_t kMaxLanes = 8;
+constexpr std::size_t kMaxLanes = 16;
 
 std::int16_t ToSample(double y) {
   // Truncation toward zero. The output stays within the input's range for the
@@ -108,29 +112,58 @@ struct Lane {
   double y = 0.0;
 };
 
-// N independent runs side by side for `steps` samples each, so that the CPU
-// overlaps their dependency chains.
+// N independent runs side by side for `steps` samples each (N even), so that
+// the CPU overlaps their dependency chains. The inputs are weighted a chunk at
+// a time into a table on the stack; the runs go in pairs, one pair per SSE2
+// register where there is one.
 template <std::size_t N>
 void Lockstep(const std::int16_t* x, std::int16_t* out, Lane* lanes, std::size_t steps,
               const Weights& w) {
-  std::array<double, N> y;
-  std::array<const std::int16_t*, N> in;
+  static_assert(N % 2 == 0);
+  constexpr std::size_t kChunk = 128;
+  alignas(16) double ax[N][kChunk];
   std::array<std::int16_t*, N> to;
-  for (std::size_t s = 0; s < N; ++s) {
-    y[s] = lanes[s].y;
-    in[s] = x + lanes[s].begin;
-    to[s] = out + lanes[s].begin;
-  }
-  const double a = w.a, b = w.b;
-  for (std::size_t k = 0; k < steps; ++k) {
+  for (std::size_t s = 0; s < N; ++s) to[s] = out + lanes[s].begin;
+#ifdef __SSE2__
+  __m128d y[N / 2];
+  for (std::size_t p = 0; p < N / 2; ++p) y[p] = _mm_set_pd(lanes[2 * p + 1].y, lanes[2 * p].y);
+  const __m128d b = _mm_set1_pd(w.b);
+#else
+  std::array<double, N> y;
+  for (std::size_t s = 0; s < N; ++s) y[s] = lanes[s].y;
+  const double b = w.b;
+#endif
+  for (std::size_t done = 0; done < steps; done += kChunk) {
+    const std::size_t length = std::min(kChunk, steps - done);
     for (std::size_t s = 0; s < N; ++s) {
-      const std::int32_t v = static_cast<std::int32_t>(b * y[s] + a * in[s][k]);
-      to[s][k] = static_cast<std::int16_t>(v);
-      y[s] = v;
+      const std::int16_t* in = x + lanes[s].begin + done;
+      for (std::size_t k = 0; k < length; ++k) ax[s][k] = w.a * in[k];
+    }
+    for (std::size_t k = 0; k < length; ++k) {
+#ifdef __SSE2__
+      for (std::size_t p = 0; p < N / 2; ++p) {
+        const __m128d weighted = _mm_loadh_pd(_mm_load_sd(&ax[2 * p][k]), &ax[2 * p + 1][k]);
+        const __m128i v = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(b, y[p]), weighted));
+        to[2 * p][done + k] = static_cast<std::int16_t>(_mm_cvtsi128_si32(v));
+        to[2 * p + 1][done + k] = static_cast<std::int16_t>(_mm_extract_epi16(v, 2));
+        y[p] = _mm_cvtepi32_pd(v);
+      }
+#else
+      for (std::size_t s = 0; s < N; ++s) {
+        const std::int32_t v = static_cast<std::int32_t>(b * y[s] + ax[s][k]);
+        to[s][done + k] = static_cast<std::int16_t>(v);
+        y[s] = v;
+      }
+#endif
     }
   }
   for (std::size_t s = 0; s < N; ++s) {
+#ifdef __SSE2__
+    const __m128d pair = y[s / 2];
+    lanes[s].y = _mm_cvtsd_f64(s % 2 == 0 ? pair : _mm_unpackhi_pd(pair, pair));
+#else
     lanes[s].y = y[s];
+#endif
     lanes[s].begin += steps;
   }
 }
@@ -140,32 +173,38 @@ void RunLanes(const std::int16_t* x, std::int16_t* out, Lane* lanes, std::size_t
   while (count > 0) {
     std::size_t steps = SIZE_MAX;
     for (std::size_t s = 0; s < count; ++s) steps = std::min(steps, lanes[s].end - lanes[s].begin);
-    switch (count) {
+    // An odd lane out is paired with a copy of the first lane, which writes
+    // the very same samples to the same place.
+    std::array<Lane, kMaxLanes + 1> even;
+    std::copy(lanes, lanes + count, even.begin());
+    if (count % 2 != 0) even[count] = lanes[0];
+    switch ((count + 1) / 2) {
       case 1:
-        Lockstep<1>(x, out, lanes, steps, w);
+        Lockstep<2>(x, out, even.data(), steps, w);
         break;
       case 2:
-        Lockstep<2>(x, out, lanes, steps, w);
+        Lockstep<4>(x, out, even.data(), steps, w);
         break;
       case 3:
-        Lockstep<3>(x, out, lanes, steps, w);
+        Lockstep<6>(x, out, even.data(), steps, w);
         break;
       case 4:
-        Lockstep<4>(x, out, lanes, steps, w);
+        Lockstep<8>(x, out, even.data(), steps, w);
         break;
       case 5:
-        Lockstep<5>(x, out, lanes, steps, w);
+        Lockstep<10>(x, out, even.data(), steps, w);
         break;
       case 6:
-        Lockstep<6>(x, out, lanes, steps, w);
+        Lockstep<12>(x, out, even.data(), steps, w);
         break;
       case 7:
-        Lockstep<7>(x, out, lanes, steps, w);
+        Lockstep<14>(x, out, even.data(), steps, w);
         break;
       default:
-        Lockstep<kMaxLanes>(x, out, lanes, steps, w);
+        Lockstep<16>(x, out, even.data(), steps, w);
         break;
     }
+    std::copy(even.begin(), even.begin() + count, lanes);
     count = static_cast<std::size_t>(
         std::remove_if(lanes, lanes + count, [](const Lane& l) { return l.begin == l.end; }) -
         lanes);
