@@ -2,6 +2,8 @@
 // file must not even map Qt, which costs most of its start-up time.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/TestSupport.h"
 
 namespace vx {
@@ -21,6 +23,19 @@ TEST(ToolStartUp, ProcessingAFileLoadsNoQt) {
       << out;
   ASSERT_NE(out.find("libsndfile"), std::string::npos) << out;  // the listing is there
   EXPECT_EQ(out.find("libQt"), std::string::npos) << out;
+}
+
+TEST(ToolStartUp, AToolWithoutItsCaptureModuleRefusesToCapture) {
+  // Copied away from its module, the tool still processes files and says why
+  // it cannot list or capture, instead of failing some other way.
+  test::TempDir dir;
+  const std::string tool = dir.file("velantrix-dpp");
+  std::filesystem::copy_file(test::Tool("velantrix-dpp"), tool);
+  std::string out;
+  EXPECT_EQ(test::Run(tool + " --list-devices", &out), 2) << out;
+  EXPECT_NE(out.find("sound input"), std::string::npos) << out;
+  EXPECT_EQ(test::Run(tool + " --capture -1 --seconds 1", &out), 2) << out;
+  EXPECT_NE(out.find("sound input"), std::string::npos) << out;
 }
 
 }  // namespace
