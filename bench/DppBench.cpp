@@ -45,19 +45,21 @@ std::vector<std::int16_t> Recording(double rate, bool sync) {
   return frames;
 }
 
-void SetUpCycle(vx::AcquisitionCycle& cycle, const std::vector<std::int16_t>& frames) {
-  cycle.settings.LpfOn = true;
+void SetUpCycle(vx::AcquisitionCycle& cycle, const std::vector<std::int16_t>& frames,
+                bool lowPass = true) {
+  cycle.settings.LpfOn = lowPass;
   cycle.calibration = {0.0f, 0.0f, 1000.0f, 1000.0f, true};
   cycle.activity.Emin = 600.0f;
   cycle.activity.Emax = 720.0f;
   cycle.SplitChannels(frames);
 }
 
-// Filter and detection of one buffer; the range argument is the pulse rate.
+// Filter and detection of one buffer; the arguments are the pulse rate and
+// whether the low-pass is on (at its default 20 kHz).
 void BM_FilterAndDetect(benchmark::State& state) {
   const auto frames = Recording(static_cast<double>(state.range(0)), true);
   vx::AcquisitionCycle cycle;
-  SetUpCycle(cycle, frames);
+  SetUpCycle(cycle, frames, state.range(1) != 0);
   long pulses = 0;
   const long before = allocations.load();
   for (auto _ : state) {
@@ -75,18 +77,29 @@ void BM_FilterAndDetect(benchmark::State& state) {
   state.counters["x_real_time"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FilterAndDetect)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FilterAndDetect)
+    ->ArgNames({"rate", "lpf"})
+    ->ArgsProduct({{2000, 20000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
+// The filter alone; the arguments are the cut-off in Hz and whether it is on.
 void BM_LowPassOnly(benchmark::State& state) {
   const auto frames = Recording(20000.0, true);
   vx::AcquisitionCycle cycle;
-  SetUpCycle(cycle, frames);
+  SetUpCycle(cycle, frames, state.range(1) != 0);
+  cycle.settings.LPF_Hz = static_cast<float>(state.range(0));
+  const auto raw = cycle.InputSignal;
   for (auto _ : state) {
+    cycle.InputSignal = raw;  // a filter that is on overwrites its own input
     cycle.LowPass();
     benchmark::DoNotOptimize(cycle.FilteredSignal.data());
+    benchmark::DoNotOptimize(cycle.InputSignal.data());
   }
 }
-BENCHMARK(BM_LowPassOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LowPassOnly)
+    ->ArgNames({"fc", "lpf"})
+    ->ArgsProduct({{20000, 5000, 1000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_DetectOnly(benchmark::State& state) {
   const auto frames = Recording(static_cast<double>(state.range(0)), true);

@@ -13,9 +13,15 @@ void AcquisitionCycle::SplitChannels(std::span<const std::int16_t> stereoFrames)
 }
 
 void AcquisitionCycle::LowPass() {
-  RcLowPass(InputSignal, FilteredSignal, settings.LPF_Hz, settings.FilterRateHz);
-  if (settings.LpfOn)
+  if (settings.LpfOn) {
+    RcLowPass(InputSignal, FilteredSignal, settings.LPF_Hz, settings.FilterRateHz);
     std::copy(FilteredSignal.begin() + 1, FilteredSignal.end(), InputSignal.begin() + 1);
+  } else {
+    // Nothing reads the filtered signal while the filter is off; only the carry
+    // goes on, so that switching it on continues as if it had run all along.
+    FilteredSignal.back() =
+        RcLowPassCarry(InputSignal, FilteredSignal.back(), settings.LPF_Hz, settings.FilterRateHz);
+  }
 }
 
 void AcquisitionCycle::Detect() {

@@ -24,7 +24,8 @@ class AcquisitionCycle {
   // Step 3: InputSignal = the left samples of 44100 interleaved stereo frames.
   void SplitChannels(std::span<const std::int16_t> stereoFrames);
   // Steps 5 and 6: the filter runs every buffer, its output replaces
-  // InputSignal from sample 1 on while the filter is switched on.
+  // InputSignal from sample 1 on while the filter is switched on; while it is
+  // off only the carry into the next buffer is computed.
   void LowPass();
   // Step 8: pulse detection, only while Running. A detected buffer adds its
   // second to TotalTime and to the spectrum clock together with its pulses:
@@ -48,6 +49,8 @@ class AcquisitionCycle {
   bool Running = true;  // "Stop" on the run button: detection runs
 
   std::array<std::int16_t, kBufferFrames> InputSignal{};
+  // The filter's output while it is switched on. While it is off only the last
+  // sample, which carries into the next buffer, is kept up to date.
   std::array<std::int16_t, kBufferFrames> FilteredSignal{};
 
   const DetectorWork& detectorWork() const { return work_; }

@@ -6,9 +6,7 @@ Measurement::Measurement()
     : SpectrumHistogramStore(std::make_unique<std::array<std::uint32_t, kHistogramSize>>()),
       RefPulseSumStore(std::make_unique<std::array<double, kRefPulseSize>>()),
       MossbauerTableStore(std::make_unique<std::array<std::uint32_t, kMossbauerTableSize>>()) {
-  SpectrumHistogramStore->fill(0);
-  RefPulseSumStore->fill(0.0);
-  MossbauerTableStore->fill(0);
+  // make_unique value-initialises: the arrays start zeroed.
   spectrumClock.Start = WallTimeNow();
 }
 
@@ -20,6 +18,7 @@ void Measurement::Clear() {
   counters.WindowCounts = 0.0f;
   MossbauerTableStore->fill(0);
   spectrumClock = SpectrumClock{0.0, WallTimeNow()};
+  MossbauerSpectrum.fill(0);
 }
 
 }  // namespace vx

@@ -46,6 +46,9 @@ struct Measurement {
   std::unique_ptr<std::array<std::uint32_t, kHistogramSize>> SpectrumHistogramStore;
   std::unique_ptr<std::array<double, kRefPulseSize>> RefPulseSumStore;
   std::unique_ptr<std::array<std::uint32_t, kMossbauerTableSize>> MossbauerTableStore;
+  // The table folded about its middle: channel c sums columns c and 1023 - c
+  // of rows 0..127. Kept up to date as pulses are binned; whoever writes the
+  // table directly must keep it in step.
   std::array<std::uint32_t, kMossbauerSpectrumSize> MossbauerSpectrum{};
   Counters counters;
   SyncReadout sync;
@@ -60,7 +63,8 @@ struct Measurement {
   const std::uint32_t* MossbauerTable() const { return MossbauerTableStore->data(); }
 
   // The clear command: histogram, reference pulse, TotalPulses, TotalTime,
-  // WindowCounts and the whole Mossbauer table; the spectrum clock restarts now.
+  // WindowCounts and the whole Mossbauer table with its folded spectrum; the
+  // spectrum clock restarts now.
   // LastSecPulses and LastSecTime stay.
   void Clear();
 };

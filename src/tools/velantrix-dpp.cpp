@@ -37,10 +37,7 @@
 #include "tools/OptionTable.h"
 
 #ifdef VELANTRIX_HAVE_CAPTURE
-#include <QCoreApplication>
-
-#include "acquisition/CaptureDevice.h"
-#include "capture/CaptureDevices.h"
+#include "tools/DppCapture.h"
 #endif
 
 namespace {
@@ -282,55 +279,8 @@ void RefuseSharedFiles(const Options& o) {
 using BufferSource = std::function<bool(std::span<std::int16_t>)>;
 
 #ifdef VELANTRIX_HAVE_CAPTURE
-volatile std::sig_atomic_t stopRequested = 0;
-extern "C" void RequestStop(int) {
-  stopRequested = 1;
-}
-
-// Waits on the caller's thread for the device's buffers.
-class CaptureWaiter : public vx::CaptureSink {
- public:
-  void CaptureBufferFull() override {
-    std::lock_guard lock(mutex_);
-    full_ = true;
-    wake_.notify_one();
-  }
-  void CaptureFault(const std::string& text) override {
-    std::lock_guard lock(mutex_);
-    fault_ = text;
-    wake_.notify_one();
-  }
-  void CaptureStalled(const std::string& text) override {
-    std::fprintf(stderr, "velantrix-dpp: %s\n", text.c_str());
-  }
-  enum class Outcome { Full, Stopped, Failed };
-  // Waits for the queued buffer. Failed on a fault or after `timeout` without
-  // a buffer, with the reason in `why`; Stopped when the user asked to stop.
-  Outcome Wait(std::chrono::seconds timeout, std::string* why) {
-    std::unique_lock lock(mutex_);
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!full_ && fault_.empty()) {
-      if (stopRequested) return Outcome::Stopped;
-      if (std::chrono::steady_clock::now() >= until) {
-        *why = "the device delivered no sound for " + std::to_string(timeout.count()) + " seconds";
-        return Outcome::Failed;
-      }
-      wake_.wait_for(lock, std::chrono::milliseconds(100));
-    }
-    if (!fault_.empty()) {
-      *why = fault_;
-      return Outcome::Failed;
-    }
-    full_ = false;
-    return Outcome::Full;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool full_ = false;
-  std::string fault_;
-};
+using vx::tools::CaptureWaiter;
+using vx::tools::RequestStop;
 #endif
 
 struct BufferInfo {
@@ -444,13 +394,12 @@ int main(int argc, char** argv) {
   if (!opt.listDevices) RefuseSharedFiles(opt);
 
 #ifdef VELANTRIX_HAVE_CAPTURE
-  // The sound-card backend needs an application object; only capture uses it.
-  std::optional<QCoreApplication> app;
-  std::unique_ptr<vx::CaptureDeviceSet> device;
+  // The sound-card backend and its application object; only capture loads them.
+  std::unique_ptr<vx::CaptureModuleDevices> device;
   if (opt.listDevices || opt.captureDevice) {
-    app.emplace(argc, argv);
-    // No window to show meanwhile: a short wait for a sound server that lists late.
-    device = vx::MakeCaptureDevices(1000);
+    std::string why;
+    device = vx::tools::LoadCaptureDevices(argc, argv, &why);
+    if (!device) Refuse(why);
   }
   if (opt.listDevices) {
     const auto names = device->DeviceNames();

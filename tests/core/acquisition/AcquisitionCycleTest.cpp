@@ -71,17 +71,19 @@ TEST(LowPass, SampleZeroStaysRawAndTheSwitchDecides) {
   EXPECT_EQ(on.InputSignal[0], 1000);
   EXPECT_EQ(on.InputSignal[1], 997);
 
-  // Switched off the filter still runs, but the signal is the raw left channel.
-  // The step response at 20 kHz: 312, 526, ... as in the table above.
+  // Switched off the signal is the raw left channel, but the filter's state
+  // still moves on: its last output carries into the next buffer.
   AcquisitionCycle off;
   off.settings.LpfOn = false;
-  off.settings.LPF_Hz = 20000.0f;
-  const auto step = Step(0, 1000, 100);
+  off.settings.LPF_Hz = 1000.0f;
+  const auto step = Step(-7, 1234, 500);
   off.SplitChannels(Stereo(step));
   off.LowPass();
   EXPECT_TRUE(std::equal(step.begin(), step.end(), off.InputSignal.begin()));
-  EXPECT_EQ(off.FilteredSignal[100], 312);
-  EXPECT_EQ(off.FilteredSignal[101], 526);
+  std::vector<std::int16_t> filtered(kBufferFrames, 0);
+  RcLowPass(step, filtered, 1000.0f, 44100.0f);
+  EXPECT_EQ(off.FilteredSignal.back(), filtered.back());
+  EXPECT_NE(off.FilteredSignal.back(), 0);
 }
 
 TEST(LowPass, FirstPassStartsFromThePreviousBuffersEnd) {
