@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -56,6 +57,16 @@ class CaptureDevice {
 
   // The input devices' names in device-number order.
   virtual std::vector<std::string> DeviceNames() const = 0;
+
+  // The input devices' system identities in device-number order. An identity
+  // stays with its device while numbers move as other devices come and go.
+  // Empty when the backend has none.
+  virtual std::vector<std::string> DeviceIds() const { return {}; }
+
+  // `listener` is called on the caller's thread, from its event loop, after
+  // the list of DeviceNames and DeviceIds has changed. Backends whose list
+  // never changes ignore it.
+  virtual void SetDeviceListListener(std::function<void()> listener) { (void)listener; }
 
   // Opens `device` in the fixed format; `sink` must outlive the opening. An
   // open device is closed first. Nothing is recorded until a buffer is queued.

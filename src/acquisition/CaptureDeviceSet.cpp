@@ -1,55 +1,48 @@
 #include "acquisition/CaptureDeviceSet.h"
 
-#include "common/Format.h"
-
 namespace vx {
 
-CaptureDeviceSet::CaptureDeviceSet(std::vector<std::unique_ptr<CaptureDevice>> backends)
-    : backends_(std::move(backends)) {
-  // The list is taken once: devices that appear later are listed at the next start.
-  for (const auto& b : backends_) counts_.push_back(b->DeviceNames().size());
-}
+CaptureDeviceSet::CaptureDeviceSet(std::unique_ptr<CaptureDevice> soundInputs,
+                                   std::unique_ptr<CaptureDevice> testSignal)
+    : soundInputs_(std::move(soundInputs)), testSignal_(std::move(testSignal)) {}
 
 CaptureDeviceSet::~CaptureDeviceSet() {
   Close();
 }
 
 std::vector<std::string> CaptureDeviceSet::DeviceNames() const {
-  std::vector<std::string> names;
-  for (std::size_t i = 0; i < backends_.size(); ++i) {
-    auto part = backends_[i]->DeviceNames();
-    part.resize(counts_[i]);
-    names.insert(names.end(), part.begin(), part.end());
-  }
-  return names;
+  return soundInputs_->DeviceNames();
+}
+
+std::vector<std::string> CaptureDeviceSet::DeviceIds() const {
+  return soundInputs_->DeviceIds();
+}
+
+void CaptureDeviceSet::SetDeviceListListener(std::function<void()> listener) {
+  soundInputs_->SetDeviceListListener(std::move(listener));
 }
 
 CaptureOpenResult CaptureDeviceSet::Open(std::int32_t device, CaptureSink& sink) {
   Close();
-  if (device == kDefaultInputDevice) {
-    for (std::size_t i = 0; i < backends_.size(); ++i) {
-      if (counts_[i] == 0) continue;
-      CaptureOpenResult r = backends_[i]->Open(kDefaultInputDevice, sink);
-      if (r.ok) open_ = backends_[i].get();
-      return r;
-    }
-    return {false, "There is no input device.", {}};
-  }
-  std::int64_t local = device;
-  for (std::size_t i = 0; i < backends_.size() && local >= 0; ++i) {
-    if (local < static_cast<std::int64_t>(counts_[i])) {
-      CaptureOpenResult r = backends_[i]->Open(static_cast<std::int32_t>(local), sink);
-      if (r.ok) open_ = backends_[i].get();
-      return r;
-    }
-    local -= static_cast<std::int64_t>(counts_[i]);
-  }
-  std::size_t total = 0;
-  for (std::size_t c : counts_) total += c;
-  return {false,
-          Format("There is no input device number %d (%zu input device%s found).", device, total,
-                 total == 1 ? "" : "s"),
-          {}};
+  CaptureOpenResult r = soundInputs_->Open(device, sink);
+  if (r.ok) open_ = soundInputs_.get();
+  return r;
+}
+
+CaptureOpenResult CaptureDeviceSet::OpenTestSignal(CaptureSink& sink) {
+  Close();
+  CaptureOpenResult r = testSignal_->Open(0, sink);
+  if (r.ok) open_ = testSignal_.get();
+  return r;
+}
+
+bool CaptureDeviceSet::TestSignalOpen() const {
+  return open_ == testSignal_.get() && open_->IsOpen();
+}
+
+std::string CaptureDeviceSet::TestSignalName() const {
+  const auto names = testSignal_->DeviceNames();
+  return names.empty() ? std::string() : names.front();
 }
 
 bool CaptureDeviceSet::Queue(std::span<std::int16_t> stereoFrames) {

@@ -6,28 +6,40 @@
 
 namespace vx {
 
-// Several capture backends as one list of devices: the first backend's devices
-// are numbered 0, 1, ..., the next backend's follow on. The system default
-// (-1) is the first backend's default when that backend has any device, else
-// the next one's. One backend is open at a time.
+// The program's inputs: the sound inputs, numbered as their backend numbers
+// them, and the built-in test signal apart from them. A device number, the
+// default (-1) included, only ever reaches the sound inputs: with none, the
+// opening fails. The test signal is opened only by asking for it by name
+// (OpenTestSignal), so that a saved or mistyped number can never slide onto
+// synthetic data. One of the two is open at a time.
 //
-// The program lists the sound cards first and the built-in test signal after
-// them, so that on a machine without sound devices the test signal is device 0.
+// Called on one thread, as every CaptureDevice.
 class CaptureDeviceSet final : public CaptureDevice {
  public:
-  explicit CaptureDeviceSet(std::vector<std::unique_ptr<CaptureDevice>> backends);
+  CaptureDeviceSet(std::unique_ptr<CaptureDevice> soundInputs,
+                   std::unique_ptr<CaptureDevice> testSignal);
   ~CaptureDeviceSet() override;
 
+  // The sound inputs only.
   std::vector<std::string> DeviceNames() const override;
+  std::vector<std::string> DeviceIds() const override;
+  void SetDeviceListListener(std::function<void()> listener) override;
   CaptureOpenResult Open(std::int32_t device, CaptureSink& sink) override;
+
+  // Closes whatever is open and opens the test signal.
+  CaptureOpenResult OpenTestSignal(CaptureSink& sink);
+  // The test signal is the device that is open.
+  bool TestSignalOpen() const;
+  std::string TestSignalName() const;
+
   bool Queue(std::span<std::int16_t> stereoFrames) override;
   void Stop() override;
   void Close() override;
   bool IsOpen() const override;
 
  private:
-  std::vector<std::unique_ptr<CaptureDevice>> backends_;
-  std::vector<std::size_t> counts_;  // devices per backend, fixed at construction
+  std::unique_ptr<CaptureDevice> soundInputs_;
+  std::unique_ptr<CaptureDevice> testSignal_;
   CaptureDevice* open_ = nullptr;
 };
 

@@ -27,7 +27,7 @@ CaptureOpenResult TestSignalDevice::Open(std::int32_t device, CaptureSink& sink)
   open_ = true;
   closing_ = false;
   worker_ = std::thread([this] { Record(); });
-  return {true, {}, {}};
+  return {true, {}, kOpenNote};
 }
 
 bool TestSignalDevice::Queue(std::span<std::int16_t> stereoFrames) {

@@ -11,7 +11,9 @@ namespace vx {
 
 // The built-in test signal as a capture device: one input device (number 0,
 // also the default) that records a synthetic detector signal in real time,
-// one buffer per `period` after each Queue.
+// one buffer per `period` after each Queue. Its name and its opening note say
+// that it is synthetic: the program never opens it in place of a sound input
+// (see CaptureDeviceSet).
 //
 // Recording runs on a worker thread that lives from Open to Close. It writes
 // only the queued buffer and calls the sink with the device's lock held, so
@@ -19,7 +21,10 @@ namespace vx {
 // further sink call can come.
 class TestSignalDevice final : public CaptureDevice {
  public:
-  static constexpr const char* kName = "Velantrix test signal (built-in)";
+  static constexpr const char* kName = "Test signal (synthetic, not a measurement)";
+  // The note of every opening.
+  static constexpr const char* kOpenNote =
+      "The input is the built-in test signal (synthetic): nothing it shows is a measurement.";
 
   explicit TestSignalDevice(TestSignalConfig config = TestSignalConfig::CesiumLike(),
                             std::chrono::milliseconds period = std::chrono::seconds(1));

@@ -1,13 +1,13 @@
 #pragma once
 #include <memory>
 
-#include "acquisition/CaptureDevice.h"
+#include "acquisition/CaptureDeviceSet.h"
 
 namespace vx {
 
-// The program's input devices: the sound cards' inputs in the platform's
-// order, then the built-in test signal, so that a machine without sound
-// devices still has device 0 to show. Needs a QCoreApplication.
-std::unique_ptr<CaptureDevice> MakeCaptureDevices();
+// The program's inputs: the sound cards' inputs in the platform's order, and
+// the built-in test signal apart from them (opened only by asking for it).
+// `listWaitMs`: see QtAudioDevice. Needs a QCoreApplication.
+std::unique_ptr<CaptureDeviceSet> MakeCaptureDevices(int listWaitMs = 0);
 
 }  // namespace vx

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "capture/AudioInputList.h"
 #include "common/Constants.h"
 #include "common/Format.h"
 
@@ -153,20 +154,8 @@ class QtAudioRecorder : public QObject {
   bool stalled_ = false;  // told the owner; cleared when data comes again
 };
 
-QtAudioDevice::QtAudioDevice(int listWaitMs) {
-  devices_ = QMediaDevices::audioInputs();
-  if (devices_.isEmpty() && listWaitMs > 0) {
-    // Some platforms fill the list once their sound server has answered.
-    QMediaDevices watcher;
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&watcher, &QMediaDevices::audioInputsChanged, &loop, &QEventLoop::quit);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    limit.start(listWaitMs);
-    loop.exec();
-    devices_ = QMediaDevices::audioInputs();
-  }
+QtAudioDevice::QtAudioDevice(int listWaitMs) : devices_(std::make_unique<AudioInputList>()) {
+  devices_->WaitUntilListed(listWaitMs);
   ring_.resize(static_cast<std::size_t>(2 * kSampleRate * kRingSeconds));
   thread_ = new QThread;
   thread_->setObjectName(QStringLiteral("sound input"));
@@ -185,8 +174,19 @@ QtAudioDevice::~QtAudioDevice() {
 
 std::vector<std::string> QtAudioDevice::DeviceNames() const {
   std::vector<std::string> names;
-  for (const QAudioDevice& d : devices_) names.push_back(d.description().toStdString());
+  for (const QAudioDevice& d : devices_->devices()) names.push_back(d.description().toStdString());
   return names;
+}
+
+std::vector<std::string> QtAudioDevice::DeviceIds() const {
+  std::vector<std::string> ids;
+  for (const QAudioDevice& d : devices_->devices()) ids.push_back(d.id().toStdString());
+  return ids;
+}
+
+void QtAudioDevice::SetDeviceListListener(std::function<void()> listener) {
+  QObject::disconnect(devices_.get(), &AudioInputList::Changed, nullptr, nullptr);
+  if (listener) QObject::connect(devices_.get(), &AudioInputList::Changed, listener);
 }
 
 CaptureOpenResult QtAudioDevice::Open(std::int32_t device, CaptureSink& sink) {
@@ -196,12 +196,13 @@ CaptureOpenResult QtAudioDevice::Open(std::int32_t device, CaptureSink& sink) {
     chosen = QMediaDevices::defaultAudioInput();
     if (chosen.isNull())
       return {false, "There is no default input device (is a sound server running?).", {}};
-  } else if (device >= 0 && device < devices_.size()) {
-    chosen = devices_[device];
+  } else if (const QList<QAudioDevice>& listed = devices_->devices();
+             device >= 0 && device < listed.size()) {
+    chosen = listed[device];
   } else {
     return {false,
             Format("There is no input device number %d (%d input device%s found).", device,
-                   static_cast<int>(devices_.size()), devices_.size() == 1 ? "" : "s"),
+                   static_cast<int>(listed.size()), listed.size() == 1 ? "" : "s"),
             {}};
   }
   if (!chosen.isFormatSupported(CaptureFormat()))

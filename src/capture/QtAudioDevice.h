@@ -11,11 +11,12 @@ class QThread;
 
 namespace vx {
 
+class AudioInputList;
 class QtAudioRecorder;
 
 // The sound cards' inputs through Qt Multimedia (PulseAudio or PipeWire on
 // Linux, the native audio APIs elsewhere), numbered in the order the platform
-// lists them; -1 is the system's default input.
+// lists them now; -1 is the system's default input.
 //
 // Recording never pauses while the device is open: a worker thread reads the
 // input continuously into a ring of several seconds, and a queued buffer is
@@ -31,14 +32,20 @@ class QtAudioDevice final : public CaptureDevice {
   // Seconds of input the ring holds while the caller is busy.
   static constexpr int kRingSeconds = 8;
 
-  // Takes the list of input devices once. The platform may fill the list
-  // asynchronously: when it is still empty, waits (at most `listWaitMs`) for it.
-  explicit QtAudioDevice(int listWaitMs = 1000);
+  // The list of input devices follows the platform's while the caller's event
+  // loop runs (see AudioInputList). The platform may fill the list only once
+  // its sound server has answered: with `listWaitMs` above 0, waits at most
+  // that long for a first entry (for callers without an event loop; the
+  // window does not wait).
+  explicit QtAudioDevice(int listWaitMs = 0);
   ~QtAudioDevice() override;
   QtAudioDevice(const QtAudioDevice&) = delete;
   QtAudioDevice& operator=(const QtAudioDevice&) = delete;
 
   std::vector<std::string> DeviceNames() const override;
+  // QAudioDevice::id(): the sound server's name of the input.
+  std::vector<std::string> DeviceIds() const override;
+  void SetDeviceListListener(std::function<void()> listener) override;
   CaptureOpenResult Open(std::int32_t device, CaptureSink& sink) override;
   bool Queue(std::span<std::int16_t> stereoFrames) override;
   void Stop() override;
@@ -57,7 +64,7 @@ class QtAudioDevice final : public CaptureDevice {
   // Copies from the ring into the queued buffer; tells the sink when it is full.
   void DeliverLocked();
 
-  QList<QAudioDevice> devices_;
+  std::unique_ptr<AudioInputList> devices_;  // lives on the caller's thread
   QThread* thread_ = nullptr;
   QtAudioRecorder* recorder_ = nullptr;  // lives on thread_
 

@@ -13,7 +13,7 @@ void ShowSync(Measurement& m, std::int32_t first, std::int32_t tenth) {
   SyncReadout& sync = m.sync;
   sync.SyncPeriod = static_cast<float>((tenth - first) / 9.0);
   if (tenth - first <= 0) {
-    sync.Text = "Sync: NOT DETECTED\n";
+    sync.Text = kSyncNotDetectedText;
     sync.SyncFrequency = 0.0f;
   } else {
     sync.SyncFrequency =

@@ -15,6 +15,8 @@ inline constexpr int kSyncLevel = -512;
 inline constexpr int kSyncEdgeMinDrop = 128;
 inline constexpr float kTurnaroundMargin = 200.0f;
 inline constexpr int kSyncedPulsesCapacity = 10000;  // entry 0 unused
+// The sync readout of a buffer with fewer than ten sync edges.
+inline constexpr const char* kSyncNotDetectedText = "Sync: NOT DETECTED\n";
 
 struct SyncedPulse {
   std::int32_t height = 0;

@@ -51,9 +51,11 @@ void WriteSettings(IniFile& ini, const StoredSettings& s) {
   ini.WriteFloat("ActivityMeasurements", "slope", s.slope);
 }
 
-void SaveSettingsFile(const std::string& path, const StoredSettings& s) {
+void SaveSettingsFile(const std::string& path, const StoredSettings& s,
+                      const InputDeviceIdentity* device) {
   IniFile ini = IniFile::Load(path);
   WriteSettings(ini, s);
+  if (device) WriteInputDeviceIdentity(ini, *device);
   ini.Save(path);
 }
 

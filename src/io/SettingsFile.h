@@ -6,6 +6,7 @@
 #include "analysis/Calibration.h"
 #include "dpp/DppSettings.h"
 #include "io/IniFile.h"
+#include "io/InputDeviceIdentity.h"
 
 namespace vx {
 
@@ -33,8 +34,10 @@ std::string SettingsFileNameFor(const std::string& executablePath);
 StoredSettings ReadSettings(const IniFile& ini);
 // All sixteen keys, in the order of sections and keys the program writes them.
 void WriteSettings(IniFile& ini, const StoredSettings& s);
-// Load, update and save in one go; raises IniWriteError on failure.
-void SaveSettingsFile(const std::string& path, const StoredSettings& s);
+// Load, update and save in one go, with the input device's identity when
+// given; raises IniWriteError on failure.
+void SaveSettingsFile(const std::string& path, const StoredSettings& s,
+                      const InputDeviceIdentity* device = nullptr);
 
 // Moving between the file's form and the running program's.
 DppSettings ToDppSettings(const StoredSettings& s);

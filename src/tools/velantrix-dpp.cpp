@@ -44,10 +44,11 @@ const char* kUsage =
     "                     (INPUT.wav | --capture DEVICE --seconds S)\n"
     "       velantrix-dpp --list-devices\n"
     "  INPUT.wav      44100 Hz 16-bit PCM, stereo (left is the detector) or mono\n"
-    "  --capture      record live from input device DEVICE (-1: the system default)\n"
+    "  --capture      record live from input device DEVICE (-1: the system default),\n"
+    "                 or from the built-in test signal (synthetic) with DEVICE test-signal\n"
     "  --seconds      how many one-second buffers to capture; Ctrl+C stops early\n"
     "                 and still writes the outputs\n"
-    "  --list-devices the numbered input devices\n"
+    "  --list-devices the numbered input devices, and the test signal apart\n"
     "  --settings     the program's settings file (defaults when not given)\n"
     "  --spectrum     the 1024-channel pulse-height spectrum as CSV\n"
     "  --big          the Mossbauer table as a raw .big file\n"
@@ -73,7 +74,8 @@ struct FitRequest {
 struct Options {
   std::string settings, spectrum, big, summary, input;
   FitRequest fit;
-  std::optional<std::int32_t> captureDevice;
+  std::optional<std::int32_t> captureDevice;  // ignored with captureTestSignal
+  bool captureTestSignal = false;
   std::int32_t seconds = 0;
   bool listDevices = false;
 };
@@ -120,11 +122,17 @@ Options ParseArguments(int argc, char** argv) {
       {"--fit", true, "a channel range B:E",
        [&](const std::string& v) { o.fit = ParseFitRange(v); }},
       {"--refine", true, "a number of refinements N", [&](const std::string& v) { refine = v; }},
-      {"--capture", true, "a device number (-1 for the default)",
+      {"--capture", true, "a device number (-1 for the default) or test-signal",
        [&](const std::string& v) {
+         if (v == "test-signal") {
+           o.captureTestSignal = true;
+           o.captureDevice = vx::kDefaultInputDevice;
+           return;
+         }
          const auto d = vx::ParseInteger(v);
          if (!d || *d < -1)
-           Refuse("--capture needs a device number (-1 for the default), not \"" + v + "\"");
+           Refuse("--capture needs a device number (-1 for the default) or test-signal, not \"" +
+                  v + "\"");
          o.captureDevice = *d;
        }},
       {"--seconds", true, "a number of seconds S",
@@ -362,15 +370,18 @@ int main(int argc, char** argv) {
 #ifdef VELANTRIX_HAVE_CAPTURE
   // The sound-card backend needs an application object; only capture uses it.
   std::optional<QCoreApplication> app;
-  std::unique_ptr<vx::CaptureDevice> device;
+  std::unique_ptr<vx::CaptureDeviceSet> device;
   if (opt.listDevices || opt.captureDevice) {
     app.emplace(argc, argv);
-    device = vx::MakeCaptureDevices();
+    // No window to show meanwhile: a short wait for a sound server that lists late.
+    device = vx::MakeCaptureDevices(1000);
   }
   if (opt.listDevices) {
     const auto names = device->DeviceNames();
     std::printf("-1: the system's default input\n");
     for (std::size_t n = 0; n < names.size(); ++n) std::printf("%zu: %s\n", n, names[n].c_str());
+    // Not a sound input, so never a number: only asked for by name.
+    std::printf("\ntest-signal: %s\n", device->TestSignalName().c_str());
     return kOk;
   }
 #else
@@ -421,9 +432,12 @@ int main(int argc, char** argv) {
   }
 #ifdef VELANTRIX_HAVE_CAPTURE
   else {
-    inputName = "input device " + std::to_string(*opt.captureDevice);
+    inputName = opt.captureTestSignal ? "the test signal (synthetic)"
+                                      : "input device " + std::to_string(*opt.captureDevice);
     CaptureWaiter waiter;
-    const vx::CaptureOpenResult opened = device->Open(*opt.captureDevice, waiter);
+    const vx::CaptureOpenResult opened = opt.captureTestSignal
+                                             ? device->OpenTestSignal(waiter)
+                                             : device->Open(*opt.captureDevice, waiter);
     if (!opened.ok) Refuse("cannot open " + inputName + ": " + opened.errorText);
     if (!opened.note.empty()) std::fprintf(stderr, "velantrix-dpp: %s\n", opened.note.c_str());
     std::signal(SIGINT, RequestStop);

@@ -17,7 +17,9 @@ namespace {
 constexpr char kEscape = 27;
 }
 
-TFormAudio::TFormAudio(const std::vector<std::string>& deviceNames, QWidget* parent)
+TFormAudio::TFormAudio(const std::vector<std::string>& deviceNames,
+                       const std::vector<std::string>& deviceIds, const std::string& testSignalName,
+                       QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint) {
@@ -31,15 +33,8 @@ TFormAudio::TFormAudio(const std::vector<std::string>& deviceNames, QWidget* par
   ComboBox1->setGeometry(24, 24, 265, 21);
   Button1 = MakeButton(this, QStringLiteral("Ok"), 120, 64, 75, 25);
 
-  // The entry index is the device number.
-  for (const std::string& name : deviceNames) ComboBox1->addItem(QString::fromStdString(name));
-  const std::int32_t device = FormSettings ? FormSettings->AudioDevice : 0;
-  if (device >= 0 && device < ComboBox1->count()) {
-    ComboBox1->setCurrentIndex(device);
-  } else {
-    ComboBox1->setCurrentIndex(-1);
-    ComboBox1->setEditText(QStringLiteral("default windows"));
-  }
+  testSignalName_ = QString::fromStdString(testSignalName);
+  SetDevices(deviceNames, deviceIds, FormSettings ? FormSettings->AudioDevice : 0);
 
   connect(ComboBox1, &QComboBox::activated, this, &TFormAudio::ComboBox1Select);
   connect(Button1, &QPushButton::clicked, this, &TFormAudio::Button1Click);
@@ -48,9 +43,34 @@ TFormAudio::TFormAudio(const std::vector<std::string>& deviceNames, QWidget* par
   Button1->installEventFilter(this);
 }
 
+void TFormAudio::SetDevices(const std::vector<std::string>& deviceNames,
+                            const std::vector<std::string>& deviceIds, std::int32_t selected) {
+  // The entry index is the device number; the test signal follows the sound inputs.
+  ids_ = deviceIds;
+  ids_.resize(deviceNames.size());
+  ComboBox1->clear();
+  for (const std::string& name : deviceNames) ComboBox1->addItem(QString::fromStdString(name));
+  ComboBox1->addItem(testSignalName_);
+  if (selected == kSelectTestSignal) {
+    ComboBox1->setCurrentIndex(TestSignalEntry());
+  } else if (selected >= 0 && selected < TestSignalEntry()) {
+    ComboBox1->setCurrentIndex(selected);
+  } else {
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setEditText(QStringLiteral("default windows"));
+  }
+}
+
 void TFormAudio::ComboBox1Select(int index) {
-  FormSettings->AudioDevice = index;
-  RequestedDevice = index;
+  if (index < 0 || index > TestSignalEntry()) return;
+  if (index == TestSignalEntry()) {
+    RequestedTestSignal = true;
+  } else {
+    FormSettings->AudioDevice = index;
+    RequestedDevice = index;
+    RequestedTestSignal = false;
+    RequestedId = ids_[static_cast<std::size_t>(index)];
+  }
   DeviceChangePending = true;
   if (Form1) Form1->DeviceChangeRequested();
 }

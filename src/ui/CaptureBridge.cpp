@@ -1,9 +1,13 @@
 #include "ui/CaptureBridge.h"
 
-CaptureBridge::CaptureBridge(std::unique_ptr<vx::CaptureDevice> device, QObject* parent)
-    : QObject(parent), device_(std::move(device)) {}
+CaptureBridge::CaptureBridge(std::unique_ptr<vx::CaptureDeviceSet> device, QObject* parent)
+    : QObject(parent), device_(std::move(device)) {
+  // The backend calls this on our thread, from the event loop.
+  device_->SetDeviceListListener([this] { emit DeviceListChanged(); });
+}
 
 CaptureBridge::~CaptureBridge() {
+  device_->SetDeviceListListener({});
   device_->Close();
 }
 
@@ -11,6 +15,12 @@ vx::CaptureOpenResult CaptureBridge::Open(std::int32_t device) {
   device_->Close();
   NextTicket();
   return device_->Open(device, *this);
+}
+
+vx::CaptureOpenResult CaptureBridge::OpenTestSignal() {
+  device_->Close();
+  NextTicket();
+  return device_->OpenTestSignal(*this);
 }
 
 bool CaptureBridge::Queue(std::span<std::int16_t> stereoFrames) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/CaptureDevice.h"
+#include "acquisition/CaptureDeviceSet.h"
 
 // Runs a capture backend for the main window and turns its "buffer full" into
 // the BufferFull signal on the user-interface thread, one buffer at a time and
@@ -23,11 +23,17 @@ class CaptureBridge : public QObject, private vx::CaptureSink {
   Q_OBJECT
 
  public:
-  explicit CaptureBridge(std::unique_ptr<vx::CaptureDevice> device, QObject* parent = nullptr);
+  explicit CaptureBridge(std::unique_ptr<vx::CaptureDeviceSet> device, QObject* parent = nullptr);
   ~CaptureBridge() override;
 
+  // The sound inputs as listed now; DeviceListChanged tells when that changes.
   std::vector<std::string> DeviceNames() const { return device_->DeviceNames(); }
+  std::vector<std::string> DeviceIds() const { return device_->DeviceIds(); }
+  // Opens a sound input (never the test signal).
   vx::CaptureOpenResult Open(std::int32_t device);
+  vx::CaptureOpenResult OpenTestSignal();
+  bool TestSignalOpen() const { return device_->TestSignalOpen(); }
+  std::string TestSignalName() const { return device_->TestSignalName(); }
   // False when the device refuses the buffer.
   bool Queue(std::span<std::int16_t> stereoFrames);
   // The buffer of notification `ticket` is the caller's now. False for a
@@ -38,7 +44,7 @@ class CaptureBridge : public QObject, private vx::CaptureSink {
   void Close();
   bool IsOpen() const { return device_->IsOpen(); }
 
-  vx::CaptureDevice& device() { return *device_; }
+  vx::CaptureDeviceSet& device() { return *device_; }
 
  signals:
   void BufferFull(quint64 ticket);
@@ -47,6 +53,8 @@ class CaptureBridge : public QObject, private vx::CaptureSink {
   void DeviceFault(quint64 ticket, QString text);
   // The open device has gone quiet; its buffer may still fill.
   void DeviceStalled(quint64 ticket, QString text);
+  // Sound inputs appeared or vanished: DeviceNames and DeviceIds changed.
+  void DeviceListChanged();
 
  private:
   void CaptureBufferFull() override;
@@ -54,7 +62,7 @@ class CaptureBridge : public QObject, private vx::CaptureSink {
   void CaptureStalled(const std::string& text) override;
   void NextTicket() { ticket_.fetch_add(1); }
 
-  std::unique_ptr<vx::CaptureDevice> device_;
+  std::unique_ptr<vx::CaptureDeviceSet> device_;
   // Written on the user-interface thread, read by the backend's thread in
   // CaptureBufferFull; the backend's lock orders the two (see CaptureSink).
   std::atomic<quint64> ticket_{0};

@@ -1,9 +1,12 @@
 #include "ui/Program.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <exception>
 
-#include "capture/CaptureDevices.h"
+#include "acquisition/CaptureDeviceSet.h"
+#include "acquisition/TestSignalDevice.h"
+#include "capture/QtAudioDevice.h"
 #include "io/SettingsFile.h"
 #include "ui/Audio.h"
 #include "ui/CaptureBridge.h"
@@ -25,13 +28,19 @@ bool CreateForms(const ProgramOptions& options) {
   const QString settingsFile = SettingsFileFor(options);
   const QString isotopeFolder =
       options.isotopeFolder.isEmpty() ? QDir::currentPath() : options.isotopeFolder;
-  std::unique_ptr<vx::CaptureDevice> device =
-      options.makeDevice ? options.makeDevice() : vx::MakeCaptureDevices();
+  // The window does not wait for the sound inputs' list: it opens the saved
+  // device when the list has it.
+  auto device = std::make_unique<vx::CaptureDeviceSet>(
+      options.makeDevice ? options.makeDevice() : std::make_unique<vx::QtAudioDevice>(),
+      options.makeTestSignal ? options.makeTestSignal() : std::make_unique<vx::TestSignalDevice>());
   try {
-    Form1 = new TForm1(settingsFile, isotopeFolder, std::move(device));
+    Form1 = new TForm1(settingsFile, isotopeFolder, std::move(device), options.testSignal);
     // The dialogs belong to the main window and stay in front of it.
     FormSettings = new TFormSettings(settingsFile, Form1);
-    FormAudio = new TFormAudio(Form1->Capture().DeviceNames(), Form1);
+    FormAudio = new TFormAudio(Form1->Capture().DeviceNames(), Form1->Capture().DeviceIds(),
+                               Form1->Capture().TestSignalName(), Form1);
+    // The dialogs exist now: the list and AudioDevice as the window found them.
+    Form1->DeviceListChanged();
   } catch (const std::exception& e) {
     DestroyForms();
     ShowErrorBox(QString::fromLocal8Bit(e.what()));
@@ -53,9 +62,24 @@ void CloseOnTermination(SignalWatcher& watcher) {
   QObject::connect(&watcher, &SignalWatcher::Terminate, Form1, &QWidget::close);
 }
 
+ProgramOptions ParseCommandLine(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("The pulse-height spectrometer's window."));
+  parser.addHelpOption();
+  const QCommandLineOption testSignal(
+      QStringLiteral("test-signal"),
+      QStringLiteral("Run the built-in test signal (synthetic, not a measurement) for this "
+                     "session instead of the saved input device."));
+  parser.addOption(testSignal);
+  parser.process(arguments);
+  ProgramOptions options;
+  options.testSignal = parser.isSet(testSignal);
+  return options;
+}
+
 int RunProgram(int argc, char** argv) {
   GuardedApplication app(argc, argv);
-  if (!CreateForms(ProgramOptions{})) return 1;
+  if (!CreateForms(ParseCommandLine(QCoreApplication::arguments()))) return 1;
   SignalWatcher watcher;
   CloseOnTermination(watcher);
   QObject::connect(Form1, &TForm1::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -12,9 +12,18 @@ struct ProgramOptions {
   QString settingsFile;
   // Where "isotopes.ini" is looked for. Empty: the current working directory.
   QString isotopeFolder;
-  // The capture backend. Empty: the sound cards, then the built-in test signal.
+  // The sound inputs. Empty: the sound cards'.
   std::function<std::unique_ptr<vx::CaptureDevice>()> makeDevice;
+  // The test signal. Empty: the built-in one, one buffer a second.
+  std::function<std::unique_ptr<vx::CaptureDevice>()> makeTestSignal;
+  // This session runs the test signal instead of the saved input device
+  // (`velantrix --test-signal`); the saved device stays saved.
+  bool testSignal = false;
 };
+
+// The options of the command line (`--test-signal`, `--help`). Ends the
+// process with a message on an unknown option. Needs the application object.
+ProgramOptions ParseCommandLine(const QStringList& arguments);
 
 // The settings file's name for `options`.
 QString SettingsFileFor(const ProgramOptions& options);

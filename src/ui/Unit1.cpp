@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <span>
 
@@ -29,9 +31,11 @@
 #include "display/SignalMonitor.h"
 #include "display/SpectrumPlot.h"
 #include "display/StatisticsReadout.h"
+#include "dpp/DetectPulses.h"
 #include "dpp/KeyFilters.h"
 #include "io/BigFile.h"
 #include "io/IniFile.h"
+#include "io/InputDeviceIdentity.h"
 #include "io/SettingsFile.h"
 #include "io/TextConvert.h"
 #include "ui/Audio.h"
@@ -63,6 +67,10 @@ constexpr int kStatusBarHeight = 19;
 
 // The Input view shows the first tenth of a second of each buffer.
 constexpr int kInputViewSamples = vx::kBufferBytes / 40;
+
+constexpr const char* kOpenedStatus = "Audio device is opened succesfully.";
+constexpr const char* kTitle = "Velantrix";
+constexpr const char* kTestSignalTitle = "Velantrix - Test signal (synthetic)";
 
 constexpr const char* kPlotHint = "Left mouse rey - peak selection; right - toggle view";
 
@@ -121,12 +129,12 @@ QString GainFactorText(std::uint8_t gainShift) {
 }
 
 TForm1::TForm1(const QString& settingsFile, const QString& isotopeFolder,
-               std::unique_ptr<vx::CaptureDevice> device, QWidget* parent)
+               std::unique_ptr<vx::CaptureDeviceSet> device, bool testSignal, QWidget* parent)
     : QMainWindow(parent),
       CaptureBuffer(2 * static_cast<std::size_t>(vx::kBufferFrames), 0),
       settingsFile_(settingsFile),
       capture_(std::make_unique<CaptureBridge>(std::move(device))) {
-  setWindowTitle(QStringLiteral("Velantrix"));
+  setWindowTitle(QString::fromLatin1(kTitle));
   setFont(FormFont());
   BuildControls();
   connect(capture_.get(), &CaptureBridge::BufferFull, this, &TForm1::WaveInData,
@@ -135,6 +143,7 @@ TForm1::TForm1(const QString& settingsFile, const QString& isotopeFolder,
           Qt::QueuedConnection);
   connect(capture_.get(), &CaptureBridge::DeviceStalled, this, &TForm1::DeviceStalled,
           Qt::QueuedConnection);
+  connect(capture_.get(), &CaptureBridge::DeviceListChanged, this, &TForm1::DeviceListChanged);
 
   // The start size: the design's extent of the run button and the plot, raised to the minimum.
   setMinimumSize(kMinWidth, kMinHeight);
@@ -148,8 +157,8 @@ TForm1::TForm1(const QString& settingsFile, const QString& isotopeFolder,
   SetCaption(Label17, plusMinus);
   SetCaption(Label18, plusMinus);
 
-  const vx::StoredSettings stored =
-      vx::ReadSettings(vx::IniFile::Load(settingsFile_.toLocal8Bit().toStdString()));
+  const vx::IniFile ini = vx::IniFile::Load(settingsFile_.toLocal8Bit().toStdString());
+  const vx::StoredSettings stored = vx::ReadSettings(ini);
   Cycle.calibration = vx::ToCalibration(stored);
   Cycle.activity = vx::ToActivity(stored);
   Edit1->setText(FloatText(Cycle.activity.Emin));
@@ -160,7 +169,24 @@ TForm1::TForm1(const QString& settingsFile, const QString& isotopeFolder,
   CheckBox5->setChecked(stored.ok);
   SetCaption(Label25, GainFactorText(static_cast<std::uint8_t>(stored.Gain & 0xFF)));
 
-  OpenInputDevice(stored.AudioDevice);
+  savedAudioDevice_ = stored.AudioDevice;
+  savedDevice_ = vx::ReadInputDeviceIdentity(ini);
+  // An identity saved with another number no longer describes AudioDevice.
+  // The default input follows the system and has none.
+  if (savedDevice_.AudioDevice != savedAudioDevice_ || savedAudioDevice_ == vx::kDefaultInputDevice)
+    savedDevice_ = {{}, {}, savedAudioDevice_};
+  chosenDevice_ = savedDevice_;
+  savedDeviceWait_ = new QTimer(this);
+  savedDeviceWait_->setSingleShot(true);
+  connect(savedDeviceWait_, &QTimer::timeout, this, &TForm1::SavedDeviceWaitOver);
+
+  if (testSignal) {
+    OpenTestSignal();
+  } else {
+    savedDevicePending_ = true;
+    OpenSavedDevice();
+    if (savedDevicePending_) savedDeviceWait_->start(kSavedDeviceWaitMs);
+  }
 }
 
 TForm1::~TForm1() = default;
@@ -335,24 +361,105 @@ void TForm1::LoadIsotopeList(const QString& folder) {
 // ---- The device ----
 
 void TForm1::OpenInputDevice(std::int32_t device) {
+  ShowOpening(capture_->Open(device));
+}
+
+void TForm1::OpenTestSignal() {
+  ShowOpening(capture_->OpenTestSignal());
+}
+
+void TForm1::ShowOpening(const vx::CaptureOpenResult& result) {
   buffersFlowing_ = false;
   stalled_ = false;
-  const vx::CaptureOpenResult result = capture_->Open(device);
+  setWindowTitle(QString::fromLatin1(capture_->TestSignalOpen() ? kTestSignalTitle : kTitle));
   if (!result.ok) {
     ErrorText = result.errorText;
     StatusBar1->showMessage(QStringLiteral("Error=") + Text(ErrorText));
+    ShowSyncNotDetected();
     return;
   }
-  // A note (the sound server resampling the device, say) follows the result.
-  QString status = QStringLiteral("Audio device is opened succesfully.");
-  if (!result.note.empty()) status += QLatin1Char(' ') + Text(result.note);
-  StatusBar1->showMessage(status);
+  // A note (the sound server resampling the device, the test signal being
+  // synthetic) follows the result, whenever the device is opened and again
+  // when a quiet device comes back.
+  openStatus_ = QString::fromLatin1(kOpenedStatus);
+  if (!result.note.empty()) openStatus_ += QLatin1Char(' ') + Text(result.note);
+  StatusBar1->showMessage(openStatus_);
   QueueCaptureBuffer();
 }
 
 void TForm1::QueueCaptureBuffer() {
   // A refused buffer ends the cycle silently: no further buffer arrives.
   buffersFlowing_ = capture_->Queue(CaptureBuffer);
+  if (!buffersFlowing_) ShowSyncNotDetected();
+}
+
+void TForm1::ShowSyncNotDetected() {
+  SetCaption(Label27, QString::fromLatin1(vx::kSyncNotDetectedText));
+  SetPanelColor(Panel2, ToColor(vx::SyncLamp(0.0f)));
+}
+
+std::vector<std::string> TForm1::ListedIds() const {
+  // Backends without identities still number their devices.
+  std::vector<std::string> ids = capture_->DeviceIds();
+  ids.resize(capture_->DeviceNames().size());
+  return ids;
+}
+
+void TForm1::OpenSavedDevice() {
+  const std::vector<std::string> ids = ListedIds();
+  const vx::SavedDeviceLookup found =
+      vx::FindSavedDevice(savedAudioDevice_, savedDevice_, ids, savedDeviceWaitOver_);
+  switch (found.action) {
+    case vx::SavedDeviceLookup::Action::Wait:
+      return;
+    case vx::SavedDeviceLookup::Action::Open:
+      savedDevicePending_ = false;
+      savedDeviceWait_->stop();
+      if (!savedDevice_.Id.empty()) {
+        // Found by its identity, perhaps under another number now.
+        chosenDevice_.AudioDevice = found.device;
+        if (FormSettings) FormSettings->AudioDevice = found.device;
+      } else if (found.device >= 0) {
+        // Found by its number (an older settings file): its identity is saved from now on.
+        const std::vector<std::string> names = capture_->DeviceNames();
+        const auto n = static_cast<std::size_t>(found.device);
+        chosenDevice_ = {ids[n], names[n], found.device};
+      }
+      OpenInputDevice(found.device);
+      return;
+    case vx::SavedDeviceLookup::Action::Missing:
+      if (found.errorText.empty()) {
+        // The sound system says why it has no such device.
+        OpenInputDevice(found.device);
+        savedDevicePending_ = !capture_->IsOpen();
+      } else {
+        ShowOpening({false, found.errorText, {}});
+      }
+      return;
+  }
+}
+
+void TForm1::SavedDeviceWaitOver() {
+  savedDeviceWaitOver_ = true;
+  if (savedDevicePending_) OpenSavedDevice();
+}
+
+void TForm1::DeviceListChanged() {
+  const std::vector<std::string> names = capture_->DeviceNames();
+  const std::vector<std::string> ids = ListedIds();
+  if (savedDevicePending_) OpenSavedDevice();
+  // AudioDevice follows the chosen input to its number in the new list.
+  if (!chosenDevice_.Id.empty() && !savedDevicePending_) {
+    const auto at = std::find(ids.begin(), ids.end(), chosenDevice_.Id);
+    if (at != ids.end()) {
+      chosenDevice_.AudioDevice = static_cast<std::int32_t>(at - ids.begin());
+      if (FormSettings) FormSettings->AudioDevice = chosenDevice_.AudioDevice;
+    }
+  }
+  if (!FormAudio) return;
+  const std::int32_t audioDevice = FormSettings ? FormSettings->AudioDevice : savedAudioDevice_;
+  FormAudio->SetDevices(names, ids,
+                        capture_->TestSignalOpen() ? TFormAudio::kSelectTestSignal : audioDevice);
 }
 
 void TForm1::CloseInputDevice() {
@@ -367,6 +474,7 @@ void TForm1::DeviceFault(quint64 ticket, const QString& text) {
   buffersFlowing_ = false;
   ErrorText = text.toStdString();
   StatusBar1->showMessage(QStringLiteral("Error=") + text);
+  ShowSyncNotDetected();
 }
 
 void TForm1::DeviceStalled(quint64 ticket, const QString& text) {
@@ -374,13 +482,41 @@ void TForm1::DeviceStalled(quint64 ticket, const QString& text) {
   buffersFlowing_ = false;
   stalled_ = true;
   StatusBar1->showMessage(QStringLiteral("Error=") + text);
+  ShowSyncNotDetected();
 }
 
 void TForm1::DeviceChangeRequested() {
-  if (buffersFlowing_ || !FormAudio) return;
+  if (!FormAudio) return;
+  // The user's pick replaces the saved device, also when it is applied later.
+  savedDevicePending_ = false;
+  savedDeviceWait_->stop();
+  if (!FormAudio->RequestedTestSignal) {
+    const std::vector<std::string> names = capture_->DeviceNames();
+    const auto n = static_cast<std::size_t>(FormAudio->RequestedDevice);
+    chosenDevice_ = {FormAudio->RequestedId, n < names.size() ? names[n] : std::string(),
+                     FormAudio->RequestedDevice};
+  }
+  if (buffersFlowing_) return;
+  ApplyDeviceChange();
+}
+
+void TForm1::ApplyDeviceChange() {
   FormAudio->DeviceChangePending = false;
   CloseInputDevice();
-  OpenInputDevice(FormAudio->RequestedDevice);
+  if (FormAudio->RequestedTestSignal) {
+    OpenTestSignal();
+    return;
+  }
+  // By its identity: the list may have changed since the pick.
+  const vx::SavedDeviceLookup found =
+      vx::FindSavedDevice(chosenDevice_.AudioDevice, chosenDevice_, ListedIds(), true);
+  if (found.action == vx::SavedDeviceLookup::Action::Missing && !found.errorText.empty()) {
+    ShowOpening({false, found.errorText, {}});
+    return;
+  }
+  chosenDevice_.AudioDevice = found.device;
+  if (FormSettings) FormSettings->AudioDevice = found.device;
+  OpenInputDevice(found.device);
 }
 
 // ---- The acquisition cycle ----
@@ -393,16 +529,14 @@ void TForm1::WaveInData(quint64 ticket) {
     if (stalled_) {
       // The quiet device delivers again.
       stalled_ = false;
-      StatusBar1->showMessage(QStringLiteral("Audio device is opened succesfully."));
+      StatusBar1->showMessage(openStatus_);
     }
 
     Cycle.SplitChannels(CaptureBuffer);
 
     // Hand the buffer back before the slow work, so the next second records meanwhile.
     if (FormAudio && FormAudio->DeviceChangePending) {
-      FormAudio->DeviceChangePending = false;
-      CloseInputDevice();
-      OpenInputDevice(FormAudio->RequestedDevice);
+      ApplyDeviceChange();
     } else {
       QueueCaptureBuffer();
     }
@@ -419,6 +553,8 @@ void TForm1::WaveInData(quint64 ticket) {
       SetCaption(Label27, Text(Cycle.measurement.sync.Text));
       SetPanelColor(Panel2, ToColor(Cycle.measurement.sync.Lamp));
     }
+    // This was the last buffer (the device change failed, the buffer was refused).
+    if (!buffersFlowing_) ShowSyncNotDetected();
 
     const bool monitor =
         (FormSettings && FormSettings->isVisible()) || (FormAudio && FormAudio->isVisible());
@@ -708,9 +844,13 @@ void TForm1::FormCloseQuery(bool& canClose) {
 void TForm1::FormClose() {
   const vx::Calibration calibration = CurrentCalibration();
   const vx::DppSettings dpp = FormSettings ? FormSettings->Dpp() : Cycle.settings;
+  // The identity goes with the number it belongs to; the default input has none.
+  vx::InputDeviceIdentity device = chosenDevice_;
+  if (device.AudioDevice != dpp.AudioDevice || dpp.AudioDevice == vx::kDefaultInputDevice)
+    device = {{}, {}, dpp.AudioDevice};
   try {
     vx::SaveSettingsFile(settingsFile_.toLocal8Bit().toStdString(),
-                         vx::FromRunning(dpp, calibration, Cycle.activity));
+                         vx::FromRunning(dpp, calibration, Cycle.activity), &device);
   } catch (const vx::IniWriteError& e) {
     ShowErrorBox(QString::fromLocal8Bit(e.what()));
   }

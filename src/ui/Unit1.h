@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "acquisition/AcquisitionCycle.h"
-#include "acquisition/CaptureDevice.h"
+#include "acquisition/CaptureDeviceSet.h"
+#include "acquisition/SavedInputDevice.h"
 #include "analysis/PeakFit.h"
 #include "display/PlotState.h"
 #include "display/SelectionState.h"
@@ -31,6 +32,7 @@ class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
+class QTimer;
 
 // The main window: the controls, the per-buffer handler that drives the whole
 // program, the save command and the settings at start and close.
@@ -43,10 +45,19 @@ class TForm1 : public QMainWindow {
 
  public:
   // Loads the isotope list ("isotopes.ini" in `isotopeFolder`) and its share
-  // of `settingsFile`, then opens the saved input device of `device`. Throws
-  // std::runtime_error when the isotope list cannot be read.
+  // of `settingsFile`, then opens the saved input device of `device`, or its
+  // test signal when `testSignal` is set. Throws std::runtime_error when the
+  // isotope list cannot be read.
+  //
+  // The saved device is opened as soon as the sound inputs' list has it:
+  // at once when it is listed already, else when it appears. After
+  // kSavedDeviceWaitMs the status bar says that it is missing (the window is
+  // never held up by the wait), and it is still opened if it appears later,
+  // until the user picks an input.
   TForm1(const QString& settingsFile, const QString& isotopeFolder,
-         std::unique_ptr<vx::CaptureDevice> device, QWidget* parent = nullptr);
+         std::unique_ptr<vx::CaptureDeviceSet> device, bool testSignal = false,
+         QWidget* parent = nullptr);
+  static constexpr int kSavedDeviceWaitMs = 1500;
   ~TForm1() override;
 
   // Controls, in the order of the window's design. Hidden controls that
@@ -132,8 +143,10 @@ class TForm1 : public QMainWindow {
 
   CaptureBridge& Capture() { return *capture_; }
 
-  // The device.
+  // The device. OpenInputDevice opens a sound input, never the test signal.
   void OpenInputDevice(std::int32_t device);
+  // The test signal, for this session only: AudioDevice is left as it is.
+  void OpenTestSignal();
   void QueueCaptureBuffer();
   void CloseInputDevice();
 
@@ -150,6 +163,13 @@ class TForm1 : public QMainWindow {
   // no buffer will come (the opening failed, the device refused the buffer or
   // stopped delivering) it is applied at once, so the user is never stuck.
   void DeviceChangeRequested();
+  // The sound inputs' list changed (and once after the dialogs are made):
+  // refreshes the dialog's list, lets AudioDevice follow the device in use to
+  // its new number, and opens the saved device if it has just appeared.
+  void DeviceListChanged();
+  // The start-up wait for the saved device is over (kSavedDeviceWaitMs after
+  // construction): a saved device that is still not listed is reported.
+  void SavedDeviceWaitOver();
 
   void Button7Click();
   void Button8Click();
@@ -217,8 +237,32 @@ class TForm1 : public QMainWindow {
   void BoundExit(QLineEdit* edit, float& bound);
   void RateExit(QLineEdit* edit, float& value);
 
+  // The saved device, by its identity when it has one (see FindSavedDevice).
+  void OpenSavedDevice();
+  // Applies the dialog's pick: the test signal, or the picked sound input by
+  // its identity when it has one (its number may have moved since).
+  void ApplyDeviceChange();
+  // The outcome of an opening in the status bar and the title; queues the
+  // buffer on success.
+  void ShowOpening(const vx::CaptureOpenResult& result);
+  // The sound inputs' identities as listed now, one per name (empty where
+  // the backend has none).
+  std::vector<std::string> ListedIds() const;
+  // No buffer is arriving: the sync readout must not go on showing the last one.
+  void ShowSyncNotDetected();
+
   QString settingsFile_;
   std::unique_ptr<CaptureBridge> capture_;
+  // The sound input the user chose (saved, or picked since), with its system
+  // identity; written to the settings file at the end. The test signal never
+  // replaces it.
+  vx::InputDeviceIdentity chosenDevice_;
+  vx::InputDeviceIdentity savedDevice_;  // as the settings file has it
+  std::int32_t savedAudioDevice_ = 0;    // AudioDevice as the settings file has it
+  bool savedDevicePending_ = false;      // the saved device waits to be listed
+  bool savedDeviceWaitOver_ = false;
+  QTimer* savedDeviceWait_ = nullptr;
+  QString openStatus_;           // the status of the last successful opening, with its note
   bool buffersFlowing_ = false;  // a buffer is queued on a device that delivers
   bool stalled_ = false;         // the status bar says the device went quiet
   bool closed_ = false;

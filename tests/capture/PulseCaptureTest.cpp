@@ -219,7 +219,8 @@ TEST_F(PulseCapture, CapturedSecondsMatchTheRecording) {
                 &out),
       0);
   EXPECT_NE(out.find("0: Unix FIFO source"), std::string::npos) << out;
-  EXPECT_NE(out.find("1: Velantrix test signal (built-in)"), std::string::npos) << out;
+  EXPECT_NE(out.find("test-signal: Test signal (synthetic, not a measurement)"), std::string::npos)
+      << out;
 
   ASSERT_EQ(test::Run(test::Tool("velantrix-dpp") + " --summary " + dir_.file("file.json") +
                           " --spectrum " + dir_.file("file.csv") + " " + dir_.file("rec.wav"),

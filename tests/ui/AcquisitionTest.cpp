@@ -318,7 +318,8 @@ class AcquisitionTest : public QObject {
              QStringLiteral("Error=The device is in use by another program."));
     QCOMPARE(Form1->ErrorText, std::string("The device is in use by another program."));
     QVERIFY(!f.device->HasBuffer());
-    QCOMPARE(FormAudio->ComboBox1->count(), 2);
+    // The two inputs, then the test signal.
+    QCOMPARE(FormAudio->ComboBox1->count(), 3);
   }
 
   void refusedBufferEndsTheCycleSilently() {

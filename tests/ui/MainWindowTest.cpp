@@ -103,7 +103,10 @@ class MainWindowTest : public QObject {
 
     QVERIFY(FormAudio->isHidden());
     QCOMPARE(FormAudio->windowTitle(), QStringLiteral("Select Input Device"));
-    QCOMPARE(FormAudio->ComboBox1->count(), 2);
+    // The two inputs, then the test signal under a name nobody takes for hardware.
+    QCOMPARE(FormAudio->ComboBox1->count(), 3);
+    QCOMPARE(FormAudio->ComboBox1->itemText(2),
+             QStringLiteral("Test signal (synthetic, not a measurement)"));
     QCOMPARE(FormAudio->ComboBox1->currentIndex(), 0);
     QCOMPARE(FormAudio->ComboBox1->currentText(), QStringLiteral("Scripted input A"));
 
@@ -321,6 +324,13 @@ class MainWindowTest : public QObject {
     f.WriteFile(QStringLiteral("velantrix.ini"),
                 QByteArray("[Settings]\nAudioDevice=") + QByteArray::number(saved) + "\n");
     QVERIFY(f.Start());
+    if (saved >= 2) {
+      // Not listed: the window waits a little for it without blocking, then says so.
+      QCOMPARE(Form1->StatusBar1->currentMessage(),
+               QStringLiteral("No audio devices detected yet."));
+      QVERIFY(f.device->opened.empty());
+      Form1->SavedDeviceWaitOver();
+    }
     QCOMPARE(Form1->StatusBar1->currentMessage(), status);
     QCOMPARE(FormAudio->ComboBox1->currentIndex(), selected);
     QCOMPARE(FormAudio->ComboBox1->currentText(), shown);

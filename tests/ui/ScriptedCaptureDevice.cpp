@@ -12,6 +12,9 @@ bool ScriptedCaptureDevice::Deliver(std::span<const std::int16_t> stereoFrames) 
 
 vx::CaptureOpenResult ScriptedCaptureDevice::Open(std::int32_t device, vx::CaptureSink& sink) {
   Close();
+  // As a sound system: no default input when there is no input at all.
+  if (device == vx::kDefaultInputDevice && names.empty())
+    return {false, "There is no default input device.", {}};
   const bool known = device == vx::kDefaultInputDevice ||
                      (device >= 0 && device < static_cast<std::int32_t>(names.size()));
   if (!known) return {false, "The specified device number is out of range.", {}};
@@ -43,4 +46,11 @@ void ScriptedCaptureDevice::Fault(const std::string& text) {
 
 void ScriptedCaptureDevice::Stall(const std::string& text) {
   if (sink_) sink_->CaptureStalled(text);
+}
+
+void ScriptedCaptureDevice::ChangeList(std::vector<std::string> newNames,
+                                       std::vector<std::string> newIds) {
+  names = std::move(newNames);
+  ids = std::move(newIds);
+  if (listener_) listener_();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 class ScriptedCaptureDevice : public vx::CaptureDevice {
  public:
   std::vector<std::string> names{"Scripted input A", "Scripted input B"};
+  std::vector<std::string> ids;    // the system identities; none by default
   std::set<std::int32_t> failing;  // device numbers whose opening fails
   std::string failText = "The device is in use by another program.";
   bool refuseBuffers = false;
@@ -30,8 +32,15 @@ class ScriptedCaptureDevice : public vx::CaptureDevice {
   void Fault(const std::string& text);
   // The open device goes quiet; its buffer stays queued.
   void Stall(const std::string& text);
+  // Inputs appear or vanish: the list becomes `newNames` and `newIds`, and
+  // the listener hears of it as from the event loop.
+  void ChangeList(std::vector<std::string> newNames, std::vector<std::string> newIds);
 
   std::vector<std::string> DeviceNames() const override { return names; }
+  std::vector<std::string> DeviceIds() const override { return ids; }
+  void SetDeviceListListener(std::function<void()> listener) override {
+    listener_ = std::move(listener);
+  }
   vx::CaptureOpenResult Open(std::int32_t device, vx::CaptureSink& sink) override;
   bool Queue(std::span<std::int16_t> stereoFrames) override;
   void Stop() override { buffer_ = {}; }
@@ -39,6 +48,7 @@ class ScriptedCaptureDevice : public vx::CaptureDevice {
   bool IsOpen() const override { return sink_ != nullptr; }
 
  private:
+  std::function<void()> listener_;
   vx::CaptureSink* sink_ = nullptr;
   std::span<std::int16_t> buffer_;
 };

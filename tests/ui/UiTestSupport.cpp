@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "acquisition/TestSignalDevice.h"
 #include "common/Constants.h"
 #include "ui/Program.h"
 #include "ui/Unit1.h"
@@ -36,6 +37,14 @@ bool UiFixture::Start() {
     if (setUpDevice) setUpDevice(*made);
     return made;
   };
+  options.makeTestSignal = [this] {
+    auto made = std::make_unique<ScriptedCaptureDevice>();
+    made->names = {vx::TestSignalDevice::kName};
+    made->openNote = vx::TestSignalDevice::kOpenNote;
+    testSignalDevice = made.get();
+    return made;
+  };
+  options.testSignal = testSignal;
   if (!CreateForms(options)) return false;
   Form1->show();
   return true;
@@ -43,6 +52,12 @@ bool UiFixture::Start() {
 
 bool UiFixture::Feed(const std::vector<std::int16_t>& stereoFrames) {
   if (!device->Deliver(stereoFrames)) return false;
+  Flush();
+  return true;
+}
+
+bool UiFixture::FeedTestSignal(const std::vector<std::int16_t>& stereoFrames) {
+  if (!testSignalDevice->Deliver(stereoFrames)) return false;
   Flush();
   return true;
 }

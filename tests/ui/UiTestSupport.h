@@ -29,6 +29,8 @@ class UiFixture {
   bool Start();
   // Hands one buffer to the device and lets the main window handle it.
   bool Feed(const std::vector<std::int16_t>& stereoFrames);
+  // The same through the test signal.
+  bool FeedTestSignal(const std::vector<std::int16_t>& stereoFrames);
   // Handles whatever the device has already reported.
   static void Flush();
 
@@ -37,6 +39,11 @@ class UiFixture {
   ScriptedCaptureDevice* device = nullptr;  // owned by the main window
   // Set before Start to script the device.
   std::function<void(ScriptedCaptureDevice&)> setUpDevice;
+  // Set before Start: the session runs the test signal (velantrix --test-signal).
+  bool testSignal = false;
+  // The test signal, scripted like the device but with the built-in one's
+  // name and opening note; owned by the main window.
+  ScriptedCaptureDevice* testSignalDevice = nullptr;
   std::vector<std::pair<MessageKind, QString>> messages;
 };
 

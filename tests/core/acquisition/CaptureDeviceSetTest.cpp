@@ -5,13 +5,16 @@
 namespace vx {
 namespace {
 
-// A backend that only records which of its devices were opened.
+// A backend that only records which of its devices were opened. Like a real
+// one it opens the default (-1) only when it has a device.
 class FakeBackend : public CaptureDevice {
  public:
   FakeBackend(std::vector<std::string> names, std::vector<std::int32_t>* log, std::string tag)
       : names_(std::move(names)), log_(log), tag_(std::move(tag)) {}
   std::vector<std::string> DeviceNames() const override { return names_; }
   CaptureOpenResult Open(std::int32_t device, CaptureSink&) override {
+    const auto count = static_cast<std::int32_t>(names_.size());
+    if (device < -1 || device >= count || count == 0) return {false, "no such device", {}};
     log_->push_back(device);
     opened_ = true;
     return {true, {}, tag_};
@@ -32,48 +35,53 @@ struct NullSink : CaptureSink {
   void CaptureBufferFull() override {}
 };
 
-TEST(CaptureDeviceSet, NumbersFollowOnAcrossBackends) {
+// No number, the default included, ever reaches the test signal: with no
+// sound input at all, opening fails instead of showing synthetic data.
+TEST(CaptureDeviceSet, NumbersReachOnlyTheSoundInputs) {
   struct Case {
-    std::vector<std::string> cards;  // the first backend's devices
+    std::vector<std::string> cards;
     std::int32_t device;
-    std::string opens;   // the tag of the backend opened, or "" for an error
-    std::int32_t local;  // the device number within that backend
+    bool opens;  // a sound input is opened (else the opening fails)
   };
   const Case cases[] = {
-      {{"card A", "card B"}, 0, "cards", 0},
-      {{"card A", "card B"}, 1, "cards", 1},
-      {{"card A", "card B"}, 2, "signal", 0},
-      {{"card A", "card B"}, -1, "cards", -1},
-      {{}, 0, "signal", 0},    // no sound devices: the test signal is device 0
-      {{}, -1, "signal", -1},  // and the default
-      {{"card A"}, 2, "", 0},
-      {{"card A"}, -2, "", 0},
+      {{"card A", "card B"}, 0, true},
+      {{"card A", "card B"}, 1, true},
+      {{"card A", "card B"}, -1, true},
+      {{"card A", "card B"}, 2, false},  // one past the cards: once the test signal
+      {{}, 0, false},                    // no sound input: not the test signal
+      {{}, -1, false},                   // nor as the default
+      {{"card A"}, -2, false},
   };
   for (const Case& c : cases) {
     std::vector<std::int32_t> cardLog, signalLog;
-    std::vector<std::unique_ptr<CaptureDevice>> backends;
-    backends.push_back(std::make_unique<FakeBackend>(c.cards, &cardLog, "cards"));
-    backends.push_back(std::make_unique<FakeBackend>(std::vector<std::string>{"test signal"},
-                                                     &signalLog, "signal"));
-    CaptureDeviceSet set(std::move(backends));
-    std::vector<std::string> names = c.cards;
-    names.push_back("test signal");
-    EXPECT_EQ(set.DeviceNames(), names);
+    CaptureDeviceSet set(std::make_unique<FakeBackend>(c.cards, &cardLog, "cards"),
+                         std::make_unique<FakeBackend>(std::vector<std::string>{"test signal"},
+                                                       &signalLog, "signal"));
+    EXPECT_EQ(set.DeviceNames(), c.cards);
+    EXPECT_EQ(set.TestSignalName(), "test signal");
 
     NullSink sink;
     const CaptureOpenResult r = set.Open(c.device, sink);
-    if (c.opens.empty()) {
-      EXPECT_FALSE(r.ok) << c.device;
-      EXPECT_NE(r.errorText.find("no input device number"), std::string::npos) << r.errorText;
-      EXPECT_FALSE(set.IsOpen());
-      continue;
+    EXPECT_TRUE(signalLog.empty()) << c.device;
+    EXPECT_FALSE(set.TestSignalOpen());
+    EXPECT_EQ(r.ok, c.opens) << c.device;
+    EXPECT_EQ(set.IsOpen(), c.opens) << c.device;
+    if (c.opens) {
+      EXPECT_EQ(r.note, "cards");
+      EXPECT_EQ(cardLog, std::vector<std::int32_t>{c.device});
+    } else {
+      EXPECT_FALSE(r.errorText.empty());
     }
-    ASSERT_TRUE(r.ok) << c.device;
-    EXPECT_EQ(r.note, c.opens) << c.device;
-    const auto& log = c.opens == "cards" ? cardLog : signalLog;
-    ASSERT_EQ(log.size(), 1u) << c.device;
-    EXPECT_EQ(log[0], c.local) << c.device;
+
+    // Asked for by name, the test signal opens whatever the cards are.
+    const CaptureOpenResult t = set.OpenTestSignal(sink);
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(t.note, "signal");
+    EXPECT_TRUE(set.TestSignalOpen());
     EXPECT_TRUE(set.IsOpen());
+    // Opening a number closes the test signal.
+    set.Open(c.device, sink);
+    EXPECT_FALSE(set.TestSignalOpen());
     set.Close();
     EXPECT_FALSE(set.IsOpen());
   }

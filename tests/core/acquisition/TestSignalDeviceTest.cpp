@@ -46,11 +46,14 @@ std::vector<std::int16_t> Buffer() {
 
 TEST(TestSignalDevice, OneDeviceThatIsAlsoTheDefault) {
   TestSignalDevice device;
-  EXPECT_EQ(device.DeviceNames(), std::vector<std::string>{"Velantrix test signal (built-in)"});
+  // Named so that nobody takes it for hardware.
+  EXPECT_EQ(device.DeviceNames(),
+            std::vector<std::string>{"Test signal (synthetic, not a measurement)"});
   CountingSink sink;
   for (std::int32_t number : {0, kDefaultInputDevice}) {
     const CaptureOpenResult r = device.Open(number, sink);
     EXPECT_TRUE(r.ok) << number;
+    EXPECT_NE(r.note.find("synthetic"), std::string::npos) << r.note;
     EXPECT_TRUE(device.IsOpen());
     device.Close();
     EXPECT_FALSE(device.IsOpen());
