@@ -42,7 +42,9 @@ struct CaptureOpenResult {
 // the backend fills it with the next kBufferFrames frames of input and tells
 // the sink; the caller copies what it needs and queues the same buffer again.
 // Input that arrives while no buffer is queued is lost, as with a sound card
-// that has nowhere to put it.
+// that has nowhere to put it, unless the backend holds it for the next buffer
+// (the sound-card backend holds several seconds); input a backend had to drop
+// after the first Queue is counted by LostFrames.
 //
 // Devices are numbered 0 .. DeviceNames().size() - 1; kDefaultInputDevice (-1)
 // stands for the system's default input. All methods are called from the
@@ -88,6 +90,12 @@ class CaptureDevice {
   virtual void Close() = 0;
 
   virtual bool IsOpen() const = 0;
+
+  // Frames of input dropped since Open because no buffer took them in time
+  // (the caller was busy for longer than the backend can hold input). Grows
+  // on the backend's thread, read from the caller's. Backends that make their
+  // input on demand lose nothing and keep 0.
+  virtual std::uint64_t LostFrames() const { return 0; }
 };
 
 }  // namespace vx

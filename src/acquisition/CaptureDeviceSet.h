@@ -36,6 +36,7 @@ class CaptureDeviceSet final : public CaptureDevice {
   void Stop() override;
   void Close() override;
   bool IsOpen() const override;
+  std::uint64_t LostFrames() const override { return open_ ? open_->LostFrames() : 0; }
 
  private:
   std::unique_ptr<CaptureDevice> soundInputs_;

@@ -10,8 +10,6 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
-#include <algorithm>
-#include <cstring>
 
 #include "capture/AudioInputList.h"
 #include "common/Constants.h"
@@ -31,6 +29,8 @@ QAudioFormat CaptureFormat() {
 
 // No data for this long from an open device means it has stopped delivering.
 constexpr int kSilentDeviceMs = 2000;
+// No data for this long from an open device: check that it is still listed.
+constexpr int kListCheckMs = 400;
 
 }  // namespace
 
@@ -55,11 +55,14 @@ class QtAudioRecorder : public QObject {
     }
     connect(input_, &QIODevice::readyRead, this, &QtAudioRecorder::Read);
     connect(source_, &QAudioSource::stateChanged, this, &QtAudioRecorder::StateChanged);
+    device_ = device;
     sinceData_.start();
     failed_ = false;
     stalled_ = false;
-    watchdog_ = new QTimer(this);
-    connect(watchdog_, &QTimer::timeout, this, &QtAudioRecorder::Watch);
+    if (!watchdog_) {
+      watchdog_ = new QTimer(this);
+      connect(watchdog_, &QTimer::timeout, this, &QtAudioRecorder::Watch);
+    }
     watchdog_->start(500);
     return {};
   }
@@ -86,8 +89,12 @@ class QtAudioRecorder : public QObject {
 
   void Read() {
     if (!input_) return;
+    // At most a few seconds' worth per call: a source that delivers faster
+    // than it is read (a flooded pipe) must not keep this thread from its
+    // event loop, or Close would wait for it forever. The rest is read at the
+    // source's next notification.
     char chunk[16384];
-    for (;;) {
+    for (int reads = 0; reads < 32; ++reads) {
       const qint64 n = input_->read(chunk, sizeof chunk);
       if (n <= 0) break;
       sinceData_.restart();
@@ -112,6 +119,14 @@ class QtAudioRecorder : public QObject {
       Fail(ErrorText(source_->error()));
       return;
     }
+    // Others (PulseAudio) leave the source as it was when its device is
+    // removed: it just delivers nothing. The sound server's list says whether
+    // the device is still there.
+    if (source_ && sinceData_.elapsed() > kListCheckMs &&
+        !QMediaDevices::audioInputs().contains(device_)) {
+      Fail(ErrorText(QAudio::IOError));
+      return;
+    }
     if (source_ && !stalled_ && sinceData_.elapsed() > kSilentDeviceMs) {
       stalled_ = true;
       owner_.Stalled(QStringLiteral("The device has delivered no sound for %1 seconds.")
@@ -128,47 +143,70 @@ class QtAudioRecorder : public QObject {
   }
 
   void StopSource() {
-    if (watchdog_) {
-      watchdog_->stop();
-      delete watchdog_;
-      watchdog_ = nullptr;
-    }
-    // The source may go away on its own when its stream dies, taking its
-    // input device with it; both are watched pointers for that reason.
+    // Stopped, not deleted: Watch, a slot of its own signal, may get here.
+    if (watchdog_) watchdog_->stop();
+    // The source's input device goes when its stream dies (a dead sound
+    // server): a watched pointer for that reason.
     if (input_) disconnect(input_, nullptr, this, nullptr);
+    input_ = nullptr;
     if (source_) {
       disconnect(source_, nullptr, this, nullptr);
       source_->stop();
-      source_->deleteLater();
+      // Destroyed here and now, on this thread, while its event loop runs: a
+      // deferred delete may instead run while the thread is ending, and the
+      // sound library crashes then. Never called from inside one of the
+      // source's own signals (StateChanged queues Fail for that reason).
+      delete source_;
+      source_ = nullptr;
     }
-    source_ = nullptr;
-    input_ = nullptr;
   }
 
   QtAudioDevice& owner_;
-  QPointer<QAudioSource> source_;
+  QAudioSource* source_ = nullptr;  // owned; created and destroyed on this thread
   QPointer<QIODevice> input_;
-  QTimer* watchdog_ = nullptr;
+  QAudioDevice device_;         // the source's device
+  QTimer* watchdog_ = nullptr;  // a child, made on this thread by the first Start
   QElapsedTimer sinceData_;
   bool failed_ = false;
   bool stalled_ = false;  // told the owner; cleared when data comes again
 };
 
+<<<<<<< HEAD
 QtAudioDevice::QtAudioDevice(int listWaitMs) : devices_(std::make_unique<AudioInputList>()) {
   devices_->WaitUntilListed(listWaitMs);
   ring_.resize(static_cast<std::size_t>(2 * kSampleRate * kRingSeconds));
+=======
+QtAudioDevice::QtAudioDevice(int listWaitMs)
+    : ring_(static_cast<std::size_t>(kSampleRate) * kRingSeconds) {
+  devices_ = QMediaDevices::audioInputs();
+  if (devices_.isEmpty() && listWaitMs > 0) {
+    // Some platforms fill the list once their sound server has answered.
+    QMediaDevices watcher;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&watcher, &QMediaDevices::audioInputsChanged, &loop, &QEventLoop::quit);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(listWaitMs);
+    loop.exec();
+    devices_ = QMediaDevices::audioInputs();
+  }
+>>>>>>> capture
   thread_ = new QThread;
   thread_->setObjectName(QStringLiteral("sound input"));
   recorder_ = new QtAudioRecorder(*this);
   recorder_->moveToThread(thread_);
-  QObject::connect(thread_, &QThread::finished, recorder_, &QObject::deleteLater);
   thread_->start();
 }
 
 QtAudioDevice::~QtAudioDevice() {
   Close();
+  // The recorder holds no source after Stop; once its thread has ended nothing
+  // else can touch it, so it is deleted from here.
+  QMetaObject::invokeMethod(recorder_, "Stop", Qt::BlockingQueuedConnection);
   thread_->quit();
   thread_->wait();
+  delete recorder_;
   delete thread_;
 }
 
@@ -212,11 +250,7 @@ CaptureOpenResult QtAudioDevice::Open(std::int32_t device, CaptureSink& sink) {
     std::lock_guard lock(mutex_);
     sink_ = &sink;
     open_ = true;
-    accepting_ = false;
-    ringStart_ = ringSize_ = 0;
-    queued_ = {};
-    filled_ = 0;
-    partialSize_ = 0;
+    ring_.Reset();
   }
   QString why;
   QMetaObject::invokeMethod(recorder_, "Start", Qt::BlockingQueuedConnection,
@@ -241,19 +275,15 @@ bool QtAudioDevice::Queue(std::span<std::int16_t> stereoFrames) {
   if (stereoFrames.size() != 2 * static_cast<std::size_t>(kBufferFrames)) return false;
   std::lock_guard lock(mutex_);
   if (!open_) return false;
-  queued_ = stereoFrames;
-  filled_ = 0;
-  accepting_ = true;
-  DeliverLocked();
+  // Input recorded since the previous buffer is waiting in the ring: it may
+  // fill this one at once.
+  if (ring_.Queue(stereoFrames)) sink_->CaptureBufferFull();
   return true;
 }
 
 void QtAudioDevice::Stop() {
   std::lock_guard lock(mutex_);
-  queued_ = {};
-  filled_ = 0;
-  accepting_ = false;
-  ringStart_ = ringSize_ = 0;
+  ring_.Clear();
 }
 
 void QtAudioDevice::Close() {
@@ -261,13 +291,12 @@ void QtAudioDevice::Close() {
     std::lock_guard lock(mutex_);
     if (!open_) return;
   }
+  // Returns once the source is stopped and destroyed on its thread.
   QMetaObject::invokeMethod(recorder_, "Stop", Qt::BlockingQueuedConnection);
   std::lock_guard lock(mutex_);
   open_ = false;
-  accepting_ = false;
   sink_ = nullptr;
-  queued_ = {};
-  ringStart_ = ringSize_ = 0;
+  ring_.Clear();
 }
 
 bool QtAudioDevice::IsOpen() const {
@@ -275,67 +304,28 @@ bool QtAudioDevice::IsOpen() const {
   return open_;
 }
 
-std::uint64_t QtAudioDevice::lostFrames() const {
+std::uint64_t QtAudioDevice::LostFrames() const {
   std::lock_guard lock(mutex_);
-  return lost_ / 2;
+  return ring_.lostFrames();
 }
 
 void QtAudioDevice::Received(const char* bytes, qint64 count) {
   std::lock_guard lock(mutex_);
-  if (!open_ || !accepting_) return;
-  const std::size_t capacity = ring_.size();
-  auto push = [&](std::int16_t sample) {
-    if (ringSize_ == capacity) {
-      // The caller has not taken a buffer for the whole ring: drop the oldest.
-      ringStart_ = (ringStart_ + 1) % capacity;
-      --ringSize_;
-      ++lost_;
-    }
-    ring_[(ringStart_ + ringSize_) % capacity] = sample;
-    ++ringSize_;
-  };
-  for (qint64 i = 0; i < count; ++i) {
-    partial_[partialSize_++] = bytes[i];
-    if (partialSize_ == 4) {
-      std::int16_t frame[2];
-      std::memcpy(frame, partial_, 4);  // little-endian PCM, as the format says
-      push(frame[0]);
-      push(frame[1]);
-      partialSize_ = 0;
-    }
-  }
-  DeliverLocked();
+  if (!open_) return;
+  if (ring_.Write(std::as_bytes(std::span(bytes, static_cast<std::size_t>(count)))))
+    sink_->CaptureBufferFull();
 }
 
 void QtAudioDevice::Failed(const std::string& text) {
   std::lock_guard lock(mutex_);
   if (!open_ || !sink_) return;
-  queued_ = {};
-  accepting_ = false;
+  ring_.Clear();
   sink_->CaptureFault(text);
 }
 
 void QtAudioDevice::Stalled(const std::string& text) {
   std::lock_guard lock(mutex_);
   if (open_ && sink_) sink_->CaptureStalled(text);
-}
-
-void QtAudioDevice::DeliverLocked() {
-  if (queued_.empty() || !sink_) return;
-  const std::size_t capacity = ring_.size();
-  while (filled_ < queued_.size() && ringSize_ > 0) {
-    const std::size_t contiguous = std::min(capacity - ringStart_, ringSize_);
-    const std::size_t n = std::min(contiguous, queued_.size() - filled_);
-    std::memcpy(queued_.data() + filled_, ring_.data() + ringStart_, n * sizeof(std::int16_t));
-    filled_ += n;
-    ringStart_ = (ringStart_ + n) % capacity;
-    ringSize_ -= n;
-  }
-  if (filled_ == queued_.size()) {
-    queued_ = {};
-    filled_ = 0;
-    sink_->CaptureBufferFull();
-  }
 }
 
 }  // namespace vx

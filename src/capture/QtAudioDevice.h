@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "acquisition/CaptureDevice.h"
+#include "acquisition/CaptureRing.h"
 
 class QThread;
 
@@ -19,10 +20,14 @@ class QtAudioRecorder;
 // lists them now; -1 is the system's default input.
 //
 // Recording never pauses while the device is open: a worker thread reads the
-// input continuously into a ring of several seconds, and a queued buffer is
-// filled from the ring. So the second that is recorded while the program
-// processes the previous one is kept, and consecutive buffers are contiguous,
-// even though the caller hands back its single buffer only after each buffer.
+// input continuously into a ring of kRingSeconds (CaptureRing), and a queued
+// buffer is filled from the ring. So the second that is recorded while the
+// program processes the previous one is kept, and consecutive buffers are
+// contiguous, even though the caller hands back its single buffer only after
+// each buffer. Input the ring had to drop is counted (LostFrames).
+//
+// The worker thread owns the sound library's source: it is created, stopped
+// and destroyed there, and Close returns only once it is gone.
 //
 // Needs a QCoreApplication. The public methods are called from one thread (the
 // caller's); the sink is called on the worker thread or, when a buffer is
@@ -52,8 +57,7 @@ class QtAudioDevice final : public CaptureDevice {
   void Close() override;
   bool IsOpen() const override;
 
-  // Frames dropped because the ring was full (the caller did not take them in time).
-  std::uint64_t lostFrames() const;
+  std::uint64_t LostFrames() const override;
 
  private:
   friend class QtAudioRecorder;
@@ -61,26 +65,16 @@ class QtAudioDevice final : public CaptureDevice {
   void Received(const char* bytes, qint64 count);
   void Failed(const std::string& text);
   void Stalled(const std::string& text);
-  // Copies from the ring into the queued buffer; tells the sink when it is full.
-  void DeliverLocked();
 
   std::unique_ptr<AudioInputList> devices_;  // lives on the caller's thread
   QThread* thread_ = nullptr;
-  QtAudioRecorder* recorder_ = nullptr;  // lives on thread_
+  QtAudioRecorder* recorder_ = nullptr;  // lives on thread_, owned here
 
   mutable std::mutex mutex_;
   // Guarded by mutex_:
   CaptureSink* sink_ = nullptr;
   bool open_ = false;
-  bool accepting_ = false;          // data goes into the ring (a buffer was queued since Open/Stop)
-  std::vector<std::int16_t> ring_;  // interleaved stereo
-  std::size_t ringStart_ = 0;       // in samples
-  std::size_t ringSize_ = 0;        // in samples
-  std::span<std::int16_t> queued_;
-  std::size_t filled_ = 0;  // samples of queued_ written
-  char partial_[4] = {};    // bytes of a frame split between two reads
-  int partialSize_ = 0;
-  std::uint64_t lost_ = 0;
+  CaptureRing ring_;
 };
 
 }  // namespace vx

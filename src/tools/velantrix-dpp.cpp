@@ -404,7 +404,8 @@ int main(int argc, char** argv) {
   std::int64_t skipped = 0;
   std::int64_t totalFrames = 0;
   std::string inputName = opt.input;
-  std::string captureFailure;  // why the device cut a capture short
+  std::string captureFailure;    // why the device cut a capture short
+  std::uint64_t lostFrames = 0;  // input the device dropped because it was not taken in time
   std::vector<std::int16_t> frames(2 * vx::kBufferFrames);
   auto process = [&](const BufferSource& next) {
     while (next(frames)) {
@@ -462,8 +463,14 @@ int main(int argc, char** argv) {
       if (++captured < opt.seconds) device->Queue(captureBuffer);
       return true;
     });
+    lostFrames = device->LostFrames();
     device->Close();
     totalFrames = static_cast<std::int64_t>(captured) * vx::kBufferFrames;
+    if (lostFrames > 0)
+      std::fprintf(stderr,
+                   "velantrix-dpp: %llu frames of input were lost: they came faster than they were "
+                   "processed\n",
+                   static_cast<unsigned long long>(lostFrames));
     if (!captureFailure.empty())
       std::fprintf(stderr, "velantrix-dpp: capture ended after %d s: %s\n", captured,
                    captureFailure.c_str());
@@ -484,6 +491,7 @@ int main(int argc, char** argv) {
     j.Key("input").String(inputName);
     j.Key("frames").Integer(totalFrames);
     j.Key("skipped_frames").Integer(skipped);
+    j.Key("lost_frames").Integer(static_cast<std::int64_t>(lostFrames));
     j.Key("total_pulses").Integer(m.counters.TotalPulses);
     j.Key("total_time").Number(m.counters.TotalTime);
     j.Key("window_counts").Number(m.counters.WindowCounts);

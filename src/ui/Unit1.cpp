@@ -371,7 +371,13 @@ void TForm1::OpenTestSignal() {
 void TForm1::ShowOpening(const vx::CaptureOpenResult& result) {
   buffersFlowing_ = false;
   stalled_ = false;
+<<<<<<< HEAD
   setWindowTitle(QString::fromLatin1(capture_->TestSignalOpen() ? kTestSignalTitle : kTitle));
+=======
+  lostFrames_ = 0;
+  lostShown_ = false;
+  const vx::CaptureOpenResult result = capture_->Open(device);
+>>>>>>> capture
   if (!result.ok) {
     ErrorText = result.errorText;
     StatusBar1->showMessage(QStringLiteral("Error=") + Text(ErrorText));
@@ -526,10 +532,19 @@ void TForm1::WaveInData(quint64 ticket) {
     // The buffer is ours again; a notification whose buffer was taken back
     // (device change, closing) is dropped without a trace.
     if (!capture_->Release(ticket)) return;
-    if (stalled_) {
-      // The quiet device delivers again.
+    // Input the device had to drop since the previous buffer: this buffer
+    // does not continue where that one ended.
+    const std::uint64_t lost = capture_->device().LostFrames() - lostFrames_;
+    lostFrames_ += lost;
+    if (stalled_ || (lostShown_ && lost == 0)) {
+      // The quiet device delivers again, or nothing more was lost.
       stalled_ = false;
+<<<<<<< HEAD
       StatusBar1->showMessage(openStatus_);
+=======
+      lostShown_ = false;
+      StatusBar1->showMessage(QStringLiteral("Audio device is opened succesfully."));
+>>>>>>> capture
     }
 
     Cycle.SplitChannels(CaptureBuffer);
@@ -564,6 +579,17 @@ void TForm1::WaveInData(quint64 ticket) {
       DrawMonitor();
     else
       DrawSpectrum();
+
+    // Last, so that the fit's grading does not hide it.
+    if (lost > 0) {
+      lostShown_ = true;
+      StatusBar1->showMessage(
+          QStringLiteral("Error=%1 frames (%2 s) of input were lost: the program did not keep up "
+                         "with the device (%3 frames since it was opened).")
+              .arg(lost)
+              .arg(static_cast<double>(lost) / vx::kSampleRate, 0, 'f', 2)
+              .arg(lostFrames_));
+    }
   }
   Cycle.AdvanceTime();
 }

@@ -1,14 +1,8 @@
 // Live capture through a real sound server, with no sound card: a PulseAudio
 // server of the test's own whose one input reads a FIFO. A generated recording
 // played into the FIFO must give what velantrix-dpp finds in the file itself.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -16,137 +10,17 @@
 #include <thread>
 #include <vector>
 
+#include "PulseTestServer.h"
 #include "common/Constants.h"
-#include "io/WavFile.h"
 #include "support/TestSupport.h"
 
 namespace vx {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Starts `command` through the shell with its output into `log`; the pid.
-pid_t Spawn(const std::string& command, const std::string& log) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(fd, 1);
-    ::dup2(fd, 2);
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  return pid;
-}
-
-// The exit code, or -1 when the process has not ended within `limit`.
-int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-    if (std::chrono::steady_clock::now() > until) return -1;
-    std::this_thread::sleep_for(20ms);
-  }
-}
-
-class PulseServer {
- public:
-  // `rate`: the sample rate of the FIFO source, as a sound card's native rate.
-  explicit PulseServer(const test::TempDir& dir, int rate = 44100) : dir_(dir) {
-    std::filesystem::remove(fifo());  // the pipe source makes its FIFO itself
-    std::filesystem::create_directories(dir.file("run"));
-    std::filesystem::permissions(dir.file("run"), std::filesystem::perms::owner_all);
-    test::WriteFile(dir.file("server.pa"),
-                    "load-module module-native-protocol-unix socket=" + dir.file("run/native") +
-                        " auth-anonymous=1\n"
-                        "load-module module-pipe-source source_name=velantrix_fifo file=" +
-                        fifo() + " format=s16le rate=" + std::to_string(rate) +
-                        " channels=2\n"
-                        "set-default-source velantrix_fifo\n");
-    pid_ = Spawn("XDG_RUNTIME_DIR=" + dir.file("run") + " HOME=" + dir.path().string() +
-                     " exec pulseaudio -n --exit-idle-time=-1 --daemonize=no --use-pid-file=false"
-                     " --log-target=stderr --log-level=error -F " +
-                     dir.file("server.pa"),
-                 dir.file("pulse.log"));
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < until) {
-      if (Pactl("info") && std::filesystem::exists(fifo())) return;
-      std::this_thread::sleep_for(50ms);
-    }
-    ADD_FAILURE() << "the sound server did not start: " << test::ReadFile(dir.file("pulse.log"));
-  }
-  ~PulseServer() { Stop(SIGTERM); }
-  // Ends the server; SIGKILL makes it vanish the way a crashed one does.
-  void Stop(int signal) {
-    if (pid_ < 0) return;
-    ::kill(pid_, signal);
-    if (WaitFor(pid_, 3000ms) == -1) {
-      ::kill(pid_, SIGKILL);
-      WaitFor(pid_, 3000ms);
-    }
-    pid_ = -1;
-  }
-  std::string address() const { return "unix:" + dir_.file("run/native"); }
-  std::string fifo() const { return dir_.file("fifo"); }
-  // The sound clients talk to this server and keep their files (the cookie)
-  // in the test's folder, not in the user's home.
-  std::string ClientEnvironment() const {
-    return "PULSE_SERVER=" + address() + " HOME=" + dir_.path().string() + " ";
-  }
-  bool Pactl(const std::string& args) const {
-    return test::Run(ClientEnvironment() + "pactl " + args + " >/dev/null") == 0;
-  }
-
- private:
-  const test::TempDir& dir_;
-  pid_t pid_ = -1;
-};
-
-// Plays the frames of a recording into the FIFO, a few times faster than real
-// time, until the end or until stopped.
-class FifoPlayer {
- public:
-  FifoPlayer(const std::string& fifo, const std::string& recording, bool repeat = false)
-      : thread_([=, this] { Play(fifo, recording, repeat); }) {}
-  ~FifoPlayer() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  void Play(const std::string& fifo, const std::string& recording, bool repeat) {
-    // Non-blocking, so that a server that stops reading never keeps the test waiting.
-    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd < 0) return;
-    std::vector<std::int16_t> chunk(2 * kSampleRate / 10);
-    do {
-      WavReader reader(recording);
-      std::int64_t n;
-      while (!stop_ && (n = reader.Read(chunk)) > 0) {
-        const char* p = reinterpret_cast<const char*>(chunk.data());
-        std::size_t left = static_cast<std::size_t>(n) * 4;
-        while (left > 0 && !stop_) {
-          const ssize_t written = ::write(fd, p, left);
-          if (written < 0 && errno == EAGAIN) {
-            std::this_thread::sleep_for(5ms);
-            continue;
-          }
-          if (written <= 0) {
-            ::close(fd);
-            return;  // the server let go of the FIFO
-          }
-          p += written;
-          left -= static_cast<std::size_t>(written);
-        }
-        std::this_thread::sleep_for(20ms);
-      }
-    } while (repeat && !stop_);
-    ::close(fd);
-  }
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+using test::Child;
+using test::FifoPlayer;
+using test::PulseServer;
 
 struct Summary {
   std::vector<int> pulses;
@@ -193,10 +67,10 @@ class PulseCapture : public ::testing::Test {
   void TearDown() override { server_.reset(); }
 
   // Starts velantrix-dpp on the server's input and waits until it records.
-  pid_t StartCapture(const std::string& args) {
-    const pid_t pid =
-        Spawn(server_->ClientEnvironment() + "exec " + test::Tool("velantrix-dpp") + " " + args,
-              dir_.file("capture.log"));
+  std::unique_ptr<Child> StartCapture(const std::string& args) {
+    auto capture = std::make_unique<Child>(
+        server_->ClientEnvironment() + "exec " + test::Tool("velantrix-dpp") + " " + args,
+        dir_.file("capture.log"));
     const auto until = std::chrono::steady_clock::now() + 15s;
     while (test::ReadFile(dir_.file("capture.log")).find("capturing") == std::string::npos) {
       if (std::chrono::steady_clock::now() > until) {
@@ -205,8 +79,9 @@ class PulseCapture : public ::testing::Test {
       }
       std::this_thread::sleep_for(20ms);
     }
-    return pid;
+    return capture;
   }
+  std::vector<std::int16_t> Recording() { return test::ReadRecording(dir_.file("rec.wav")); }
 
   test::TempDir dir_;
   std::unique_ptr<PulseServer> server_;
@@ -229,11 +104,11 @@ TEST_F(PulseCapture, CapturedSecondsMatchTheRecording) {
       << out;
 
   // -1: the server's default input, which is the FIFO.
-  const pid_t capture = StartCapture("--capture -1 --seconds 6 --summary " + dir_.file("cap.json") +
-                                     " --spectrum " + dir_.file("cap.csv"));
+  const auto capture = StartCapture("--capture -1 --seconds 6 --summary " + dir_.file("cap.json") +
+                                    " --spectrum " + dir_.file("cap.csv"));
   {
-    FifoPlayer player(server_->fifo(), dir_.file("rec.wav"));
-    EXPECT_EQ(WaitFor(capture, 30s), 0) << test::ReadFile(dir_.file("capture.log"));
+    FifoPlayer player(server_->fifo(), Recording());
+    EXPECT_EQ(capture->Wait(30s), 0) << test::ReadFile(dir_.file("capture.log"));
   }
 
   const Summary file = Read(dir_.file("file.json"), dir_.file("file.csv"));
@@ -248,6 +123,8 @@ TEST_F(PulseCapture, CapturedSecondsMatchTheRecording) {
       << liveTotal << " vs " << fileTotal;
   EXPECT_TRUE(test::Near(live.peak, file.peak, 4.0));
   for (int n = 1; n < 6; ++n) EXPECT_EQ(live.syncTexts[n], "Sync: 10.00 Hz\\n") << n;
+  // The tool took every buffer in time: nothing was dropped.
+  EXPECT_NE(test::ReadFile(dir_.file("cap.json")).find("\"lost_frames\":0,"), std::string::npos);
 }
 
 TEST_F(PulseCapture, VanishingDeviceOrServerEndsTheCaptureWithAMessage) {
@@ -255,14 +132,16 @@ TEST_F(PulseCapture, VanishingDeviceOrServerEndsTheCaptureWithAMessage) {
     const char* what;
     const char* says;
   };
+  // The device's own news, not the tool's time limit for a device that only went quiet.
   for (const Case c :
-       {Case{"device removed", "no sound"}, Case{"server killed", "sound system failed"}}) {
+       {Case{"device removed", "The device stopped delivering sound (unplugged or gone)."},
+        Case{"server killed", "The sound system failed; the device is no longer usable."}}) {
     if (!server_) server_ = std::make_unique<PulseServer>(dir_);
     std::filesystem::remove(dir_.file("cap.json"));
-    const pid_t capture =
+    const auto capture =
         StartCapture("--capture 0 --seconds 30 --summary " + dir_.file("cap.json"));
     {
-      FifoPlayer player(server_->fifo(), dir_.file("rec.wav"), /*repeat=*/true);
+      FifoPlayer player(server_->fifo(), Recording(), /*repeat=*/true);
       std::this_thread::sleep_for(2500ms);
       if (std::string(c.what) == "device removed") {
         ASSERT_TRUE(server_->Pactl("unload-module module-pipe-source"));
@@ -270,11 +149,14 @@ TEST_F(PulseCapture, VanishingDeviceOrServerEndsTheCaptureWithAMessage) {
         server_->Stop(SIGKILL);
       }
       // The capture notices within a few seconds, says so and still writes what it has.
-      EXPECT_EQ(WaitFor(capture, 10s), 1) << c.what << test::ReadFile(dir_.file("capture.log"));
+      EXPECT_EQ(capture->Wait(10s), 1) << c.what << test::ReadFile(dir_.file("capture.log"));
     }
     const std::string log = test::ReadFile(dir_.file("capture.log"));
-    EXPECT_NE(log.find("capture ended after"), std::string::npos) << c.what << log;
-    EXPECT_NE(log.find(c.says), std::string::npos) << c.what << log;
+    const std::string ended = "velantrix-dpp: capture ended after ";
+    const auto at = log.find(ended);
+    ASSERT_NE(at, std::string::npos) << c.what << log;
+    const auto reason = log.find(" s: ", at) + 4;
+    EXPECT_EQ(log.substr(reason, log.find('\n', reason) - reason), c.says) << c.what << log;
     EXPECT_TRUE(std::filesystem::exists(dir_.file("cap.json"))) << c.what;
     server_.reset();
     std::filesystem::remove_all(dir_.file("run"));
@@ -286,15 +168,46 @@ TEST_F(PulseCapture, DeviceAtAnotherRateIsResampledAndSaysSo) {
   // ask for, which changes pulse shapes, and the user is told.
   server_.reset();
   server_ = std::make_unique<PulseServer>(dir_, 48000);
-  const pid_t capture = StartCapture("--capture 0 --seconds 1");
+  const auto capture = StartCapture("--capture 0 --seconds 1");
   {
-    FifoPlayer player(server_->fifo(), dir_.file("rec.wav"));
-    EXPECT_EQ(WaitFor(capture, 20s), 0) << test::ReadFile(dir_.file("capture.log"));
+    FifoPlayer player(server_->fifo(), Recording());
+    EXPECT_EQ(capture->Wait(20s), 0) << test::ReadFile(dir_.file("capture.log"));
   }
   const std::string log = test::ReadFile(dir_.file("capture.log"));
   EXPECT_NE(log.find("The device records at 48000 Hz; the sound server resamples it to 44100 Hz"),
             std::string::npos)
       << log;
+}
+
+TEST_F(PulseCapture, CapturesStartedAndEndedManyTimesInARowEndCleanly) {
+  // One input at 44100 Hz and one at 48000 Hz (resampled by the server), both
+  // fed in bursts a few times faster than real time, as a busy server does.
+  server_.reset();
+  server_ = std::make_unique<PulseServer>(dir_, std::vector<int>{44100, 48000});
+  std::string list;
+  ASSERT_EQ(
+      test::Run(server_->ClientEnvironment() + test::Tool("velantrix-dpp") + " --list-devices",
+                &list),
+      0);
+  auto deviceOf = [&list](const std::string& fifo) {
+    const auto at = list.find(fifo + "\n");
+    if (at == std::string::npos) return std::string("none");
+    const auto line = list.rfind('\n', at) + 1;
+    return list.substr(line, list.find(':', line) - line);
+  };
+  const std::string devices[] = {deviceOf(server_->fifo(0)), deviceOf(server_->fifo(1))};
+  FifoPlayer at44100(server_->fifo(0), Recording(), /*repeat=*/true);
+  FifoPlayer at48000(server_->fifo(1), Recording(), /*repeat=*/true);
+  for (int run = 0; run < 50; ++run) {
+    Child capture(server_->ClientEnvironment() + test::Tool("velantrix-dpp") + " --capture " +
+                      devices[run % 2] + " --seconds 1",
+                  dir_.file("capture.log"));
+    const int code = capture.Wait(20s);
+    const std::string log = test::ReadFile(dir_.file("capture.log"));
+    ASSERT_EQ(code, 0) << "run " << run << " on device " << devices[run % 2] << ":\n" << log;
+    ASSERT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+    ASSERT_NE(log.find("1 buffers of 44100 frames"), std::string::npos) << log;
+  }
 }
 
 }  // namespace

@@ -287,6 +287,27 @@ class AcquisitionTest : public QObject {
     QVERIFY(f.Feed(Pulses(1, 300)));
   }
 
+  void lostInputIsShownWhileItHappens() {
+    UiFixture f;
+    QVERIFY(f.Start());
+    QVERIFY(f.Feed(Pulses(2, 300)));
+    f.device->lost = 66150;  // the program fell behind by a second and a half
+    QVERIFY(f.Feed(Pulses(3, 300)));
+    QCOMPARE(Form1->StatusBar1->currentMessage(),
+             QStringLiteral("Error=66150 frames (1.50 s) of input were lost: the program did not "
+                            "keep up with the device (66150 frames since it was opened)."));
+    f.device->lost += 100;
+    QVERIFY(f.Feed(Pulses(1, 300)));
+    QCOMPARE(Form1->StatusBar1->currentMessage(),
+             QStringLiteral("Error=100 frames (0.00 s) of input were lost: the program did not "
+                            "keep up with the device (66250 frames since it was opened)."));
+    // A buffer with nothing more lost: the device is fine again.
+    QVERIFY(f.Feed(Pulses(1, 300)));
+    QCOMPARE(Form1->StatusBar1->currentMessage(),
+             QStringLiteral("Audio device is opened succesfully."));
+    QCOMPARE(Counts().TotalPulses, 7u);
+  }
+
   void faultOfAClosedDeviceIsIgnored() {
     UiFixture f;
     QVERIFY(f.Start());

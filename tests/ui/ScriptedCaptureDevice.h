@@ -18,7 +18,8 @@ class ScriptedCaptureDevice : public vx::CaptureDevice {
   std::set<std::int32_t> failing;  // device numbers whose opening fails
   std::string failText = "The device is in use by another program.";
   bool refuseBuffers = false;
-  std::string openNote;  // what an opening tells the user besides success
+  std::string openNote;    // what an opening tells the user besides success
+  std::uint64_t lost = 0;  // what LostFrames says
 
   std::vector<std::int32_t> opened;  // every successful opening, in order
   int closes = 0;                    // closings of an open device
@@ -46,6 +47,7 @@ class ScriptedCaptureDevice : public vx::CaptureDevice {
   void Stop() override { buffer_ = {}; }
   void Close() override;
   bool IsOpen() const override { return sink_ != nullptr; }
+  std::uint64_t LostFrames() const override { return lost; }
 
  private:
   std::function<void()> listener_;
