@@ -171,27 +171,10 @@ class QtAudioRecorder : public QObject {
   bool stalled_ = false;  // told the owner; cleared when data comes again
 };
 
-<<<<<<< HEAD
-QtAudioDevice::QtAudioDevice(int listWaitMs) : devices_(std::make_unique<AudioInputList>()) {
-  devices_->WaitUntilListed(listWaitMs);
-  ring_.resize(static_cast<std::size_t>(2 * kSampleRate * kRingSeconds));
-=======
 QtAudioDevice::QtAudioDevice(int listWaitMs)
-    : ring_(static_cast<std::size_t>(kSampleRate) * kRingSeconds) {
-  devices_ = QMediaDevices::audioInputs();
-  if (devices_.isEmpty() && listWaitMs > 0) {
-    // Some platforms fill the list once their sound server has answered.
-    QMediaDevices watcher;
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&watcher, &QMediaDevices::audioInputsChanged, &loop, &QEventLoop::quit);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    limit.start(listWaitMs);
-    loop.exec();
-    devices_ = QMediaDevices::audioInputs();
-  }
->>>>>>> capture
+    : devices_(std::make_unique<AudioInputList>()),
+      ring_(static_cast<std::size_t>(kSampleRate) * kRingSeconds) {
+  devices_->WaitUntilListed(listWaitMs);
   thread_ = new QThread;
   thread_->setObjectName(QStringLiteral("sound input"));
   recorder_ = new QtAudioRecorder(*this);

@@ -371,13 +371,9 @@ void TForm1::OpenTestSignal() {
 void TForm1::ShowOpening(const vx::CaptureOpenResult& result) {
   buffersFlowing_ = false;
   stalled_ = false;
-<<<<<<< HEAD
-  setWindowTitle(QString::fromLatin1(capture_->TestSignalOpen() ? kTestSignalTitle : kTitle));
-=======
   lostFrames_ = 0;
   lostShown_ = false;
-  const vx::CaptureOpenResult result = capture_->Open(device);
->>>>>>> capture
+  setWindowTitle(QString::fromLatin1(capture_->TestSignalOpen() ? kTestSignalTitle : kTitle));
   if (!result.ok) {
     ErrorText = result.errorText;
     StatusBar1->showMessage(QStringLiteral("Error=") + Text(ErrorText));
@@ -539,12 +535,8 @@ void TForm1::WaveInData(quint64 ticket) {
     if (stalled_ || (lostShown_ && lost == 0)) {
       // The quiet device delivers again, or nothing more was lost.
       stalled_ = false;
-<<<<<<< HEAD
-      StatusBar1->showMessage(openStatus_);
-=======
       lostShown_ = false;
-      StatusBar1->showMessage(QStringLiteral("Audio device is opened succesfully."));
->>>>>>> capture
+      StatusBar1->showMessage(openStatus_);
     }
 
     Cycle.SplitChannels(CaptureBuffer);

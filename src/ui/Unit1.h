@@ -253,7 +253,6 @@ class TForm1 : public QMainWindow {
 
   QString settingsFile_;
   std::unique_ptr<CaptureBridge> capture_;
-<<<<<<< HEAD
   // The sound input the user chose (saved, or picked since), with its system
   // identity; written to the settings file at the end. The test signal never
   // replaces it.
@@ -263,15 +262,11 @@ class TForm1 : public QMainWindow {
   bool savedDevicePending_ = false;      // the saved device waits to be listed
   bool savedDeviceWaitOver_ = false;
   QTimer* savedDeviceWait_ = nullptr;
-  QString openStatus_;           // the status of the last successful opening, with its note
-  bool buffersFlowing_ = false;  // a buffer is queued on a device that delivers
-  bool stalled_ = false;         // the status bar says the device went quiet
-=======
+  QString openStatus_;            // the status of the last successful opening, with its note
   bool buffersFlowing_ = false;   // a buffer is queued on a device that delivers
   bool stalled_ = false;          // the status bar says the device went quiet
   std::uint64_t lostFrames_ = 0;  // input the open device dropped, as last shown
   bool lostShown_ = false;        // the status bar says input was lost
->>>>>>> capture
   bool closed_ = false;
 };
 
