@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -108,6 +109,12 @@ TEST(RecordingWriter, AFullDiskEndsTheRecordingAtTheLastWholeBuffer) {
   EXPECT_EQ(o.frames, all);
   EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(path)), bytesAtError);
   EXPECT_EQ(bytesAtError, header + 3 * kBufferBytes);
+  // The header's own sizes agree with the file (other readers trust them).
+  const std::string bytes = test::ReadFile(path);
+  std::uint32_t riffSize = 0;
+  std::memcpy(&riffSize, bytes.data() + 4, 4);
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(riffSize + 8u, bytes.size());
 }
 
 TEST(RecordingWriter, ARemovedFileOrFolderEndsTheRecording) {
