@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
@@ -10,6 +11,8 @@
 #include "common/Constants.h"
 #include "io/RecordingWriter.h"
 #include "io/WavFile.h"
+#include "ui/CaptureBridge.h"
+#include "ui/Unit1.h"
 
 namespace {
 
@@ -66,6 +69,14 @@ void Recorder::Toggle() {
 
 bool Recorder::Start(const QString& path) {
   Stop();
+  // Creating the file empties it: never the recording that is the input.
+  const vx::ReplayDevice* replay = Form1 ? Form1->Capture().device().Replay() : nullptr;
+  if (replay && QFileInfo(path) == QFileInfo(QString::fromLocal8Bit(replay->path()))) {
+    Ended(QStringLiteral("Recording not started: ") + path +
+              QStringLiteral(" is the recording being replayed."),
+          true);
+    return false;
+  }
   try {
     writer_ = std::make_unique<vx::RecordingWriter>(QFile::encodeName(path).toStdString());
   } catch (const vx::WavError& e) {

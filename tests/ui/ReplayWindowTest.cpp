@@ -125,6 +125,15 @@ class ReplayWindowTest : public QObject {
     const QString label = Form1->Replaying->Indicator->text();
     QVERIFY2(label.startsWith(QStringLiteral("Replayed night.wav: ")), qPrintable(label));
     QVERIFY2(label.contains(QStringLiteral("buffers/s over")), qPrintable(label));
+    // The recording being replayed is never the target of a new recording.
+    Form1->Recording->ChooseFileName = [&] { return wav; };
+    Form1->RecordInput1->trigger();
+    QVERIFY(!Form1->Recording->Recording());
+    QCOMPARE(Form1->StatusBar1->currentMessage(),
+             QStringLiteral("Error=Recording not started: ") + wav +
+                 QStringLiteral(" is the recording being replayed."));
+    QCOMPARE(vx::WavReader(wav.toStdString()).frames(),
+             static_cast<std::int64_t>(seconds.toDouble() * vx::kSampleRate + 0.5));
     qInfo("fast replay in the window: %.1f buffers/s over %.1f s (%s)", Form1->Replaying->fastRate,
           Form1->Replaying->fastSeconds, qPrintable(label));
   }
