@@ -51,7 +51,8 @@ Recorder::Recorder(QAction* action, QStatusBar* statusBar, QWidget* dialogParent
 }
 
 Recorder::~Recorder() {
-  Stop();
+  // The window closes it with Stop; here the labels may be gone already.
+  if (writer_) writer_->Close();
 }
 
 bool Recorder::Recording() const {
