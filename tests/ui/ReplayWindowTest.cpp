@@ -1,10 +1,13 @@
 // Replaying a recording in the window (velantrix --replay FILE --fast) gives,
 // bit for bit, what velantrix-dpp gives on the same file with the same
 // settings; recording in the window holds exactly the buffers it took.
+#include <sys/resource.h>
+
 #include <QLabel>
 #include <QProcess>
 #include <QStatusBar>
 #include <QtTest>
+#include <csignal>
 
 #include "UiTestSupport.h"
 #include "acquisition/ReplayDevice.h"
@@ -166,6 +169,35 @@ class ReplayWindowTest : public QObject {
     QVERIFY2(Form1->Recording->Indicator->text().startsWith(
                  QStringLiteral("Recording stopped: ") + path + QStringLiteral(" holds 0:00:03")),
              qPrintable(Form1->Recording->Indicator->text()));
+  }
+
+  void aFullDiskStopsTheRecordingAndTheMeasurementGoesOn() {
+    UiFixture f;
+    QVERIFY(f.Start());
+    const QString path = f.File(QStringLiteral("rec.wav"));
+    QVERIFY(Form1->Recording->Start(path));
+    QVERIFY(f.Feed(Pulses(2, 300)));
+    // The disk fills in the middle of the third buffer (a file size limit
+    // stands in for it; it holds for root too).
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = static_cast<rlim_t>(QFileInfo(path).size() + 1.5 * vx::kBufferBytes);
+    setrlimit(RLIMIT_FSIZE, &small);
+    for (int n = 0; n < 3; ++n) QVERIFY(f.Feed(Pulses(2, 300)));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+    const QString said = QStringLiteral("Error=Recording stopped: cannot write ") + path +
+                         QStringLiteral(": File too large; ") + path +
+                         QStringLiteral(" holds 0:00:02 (0.4 MB).");
+    QCOMPARE(Form1->Recording->Indicator->text(), said);
+    QVERIFY(!Form1->Recording->Recording());
+    QCOMPARE(Form1->RecordInput1->text(), QStringLiteral("Record input..."));
+    // Every buffer was still processed; the file has the two whole ones.
+    QCOMPARE(Form1->Cycle.measurement.counters.TotalPulses, 8u);
+    QCOMPARE(vx::WavReader(path.toStdString()).frames(),
+             static_cast<std::int64_t>(2 * vx::kBufferFrames));
   }
 
   void aRefusedRecordingSaysWhyWithTheToolsMessage() {
