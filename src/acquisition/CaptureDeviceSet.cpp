@@ -49,6 +49,10 @@ const ReplayDevice* CaptureDeviceSet::Replay() const {
   return replay_ && open_ == replay_.get() ? replay_.get() : nullptr;
 }
 
+ReplayDevice* CaptureDeviceSet::Replay() {
+  return replay_ && open_ == replay_.get() ? replay_.get() : nullptr;
+}
+
 bool CaptureDeviceSet::TestSignalOpen() const {
   return open_ == testSignal_.get() && open_->IsOpen();
 }

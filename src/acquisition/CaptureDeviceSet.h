@@ -39,6 +39,7 @@ class CaptureDeviceSet final : public CaptureDevice {
   CaptureOpenResult OpenReplay(std::unique_ptr<ReplayDevice> replay, CaptureSink& sink);
   // The recording being replayed, while it is the device that is open; else null.
   const ReplayDevice* Replay() const;
+  ReplayDevice* Replay();
 
   bool Queue(std::span<std::int16_t> stereoFrames) override;
   void Stop() override;

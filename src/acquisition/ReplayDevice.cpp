@@ -7,7 +7,7 @@
 namespace vx {
 
 ReplayDevice::ReplayDevice(std::string path, ReplayPace pace, std::chrono::milliseconds period)
-    : path_(std::move(path)), pace_(pace), period_(period) {}
+    : path_(std::move(path)), period_(period), pace_(pace) {}
 
 ReplayDevice::~ReplayDevice() {
   Close();
@@ -78,6 +78,21 @@ void ReplayDevice::Close() {
   closing_ = false;
   sink_ = nullptr;
   reader_.reset();
+}
+
+ReplayPace ReplayDevice::pace() const {
+  std::lock_guard lock(mutex_);
+  return pace_;
+}
+
+void ReplayDevice::SetPace(ReplayPace pace) {
+  {
+    std::lock_guard lock(mutex_);
+    if (pace == pace_) return;
+    pace_ = pace;
+    due_ = Clock::now() + period_;
+  }
+  wake_.notify_one();
 }
 
 bool ReplayDevice::IsOpen() const {

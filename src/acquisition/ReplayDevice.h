@@ -48,7 +48,10 @@ class ReplayDevice final : public CaptureDevice {
   bool IsOpen() const override;
 
   const std::string& path() const { return path_; }
-  ReplayPace pace() const { return pace_; }
+  ReplayPace pace() const;
+  // Changes the pace from the next buffer on; back in real time, the next
+  // buffer is due a period after the change.
+  void SetPace(ReplayPace pace);
   // Whole buffers in the file; 0 before the first Open.
   std::int64_t buffers() const;
   // Buffers delivered since Open.
@@ -61,12 +64,12 @@ class ReplayDevice final : public CaptureDevice {
   std::string EndText() const;
 
   const std::string path_;
-  const ReplayPace pace_;
   const std::chrono::milliseconds period_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::thread worker_;
   // Guarded by mutex_:
+  ReplayPace pace_;
   std::unique_ptr<WavReader> reader_;
   std::int64_t buffers_ = 0;
   std::int64_t skippedFrames_ = 0;

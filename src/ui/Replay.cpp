@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -22,6 +23,7 @@ Replay::Replay(TForm1& form, QAction* fastAction, QStatusBar* statusBar)
   tick_ = new QTimer(this);
   tick_->setInterval(1000);
   connect(tick_, &QTimer::timeout, this, &Replay::ShowPosition);
+  connect(fastAction_, &QAction::toggled, this, &Replay::PaceChosen);
   ChooseFileName = [&form] {
     return QFileDialog::getOpenFileName(&form, QStringLiteral("Replay recording"), QString(),
                                         QStringLiteral("WAV recordings (*.wav);;All files (*)"));
@@ -34,10 +36,15 @@ void Replay::Choose() {
 }
 
 bool Replay::Start(const QString& path, bool fast) {
-  fastAction_->setChecked(fast);
+  {
+    // The pace of the replay to come, not of the one it replaces.
+    const QSignalBlocker quiet(fastAction_);
+    fastAction_->setChecked(fast);
+  }
   fast_ = fast;
   name_ = QFileInfo(path).fileName();
   fastRate = fastSeconds = 0.0;
+  fastFrom_ = 0;
   since_.start();
   if (!form_.OpenReplay(path, fast)) {
     tick_->stop();
@@ -48,6 +55,16 @@ bool Replay::Start(const QString& path, bool fast) {
   ShowPosition();
   tick_->start();
   return true;
+}
+
+void Replay::PaceChosen(bool fast) {
+  vx::ReplayDevice* device = form_.Capture().device().Replay();
+  if (!device || fast == fast_) return;
+  device->SetPace(fast ? vx::ReplayPace::Fast : vx::ReplayPace::RealTime);
+  fast_ = fast;
+  fastFrom_ = device->delivered();
+  since_.start();
+  ShowPosition();
 }
 
 void Replay::Ended() {
@@ -67,7 +84,7 @@ void Replay::ShowPosition() {
   QString pace = QStringLiteral("real time");
   if (fast_) {
     fastSeconds = since_.nsecsElapsed() / 1e9;
-    fastRate = fastSeconds > 0.0 ? static_cast<double>(done) / fastSeconds : 0.0;
+    fastRate = fastSeconds > 0.0 ? static_cast<double>(done - fastFrom_) / fastSeconds : 0.0;
     pace = QStringLiteral("fast, %1 buffers/s over %2 s")
                .arg(fastRate, 0, 'f', 1)
                .arg(fastSeconds, 0, 'f', 1);

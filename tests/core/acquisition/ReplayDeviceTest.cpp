@@ -132,6 +132,22 @@ TEST(ReplayDevice, RealTimePaceDeliversOneBufferPerPeriod) {
   EXPECT_EQ(sink.ended, "End of the recording " + path + ": 4 buffers replayed.");
 }
 
+TEST(ReplayDevice, ThePaceChangesDuringTheReplay) {
+  test::TempDir dir;
+  const std::string path = dir.file("rec.wav");
+  WriteWav(path, 2, Ramp(2 * 3 * kBufferFrames));
+  // Real time with an hour per buffer: only the change to fast gets it done.
+  ReplayDevice device(path, ReplayPace::RealTime, std::chrono::hours(1));
+  CollectingSink sink(device);
+  ASSERT_TRUE(device.Open(0, sink).ok);
+  sink.Start();
+  device.SetPace(ReplayPace::Fast);
+  EXPECT_EQ(device.pace(), ReplayPace::Fast);
+  ASSERT_TRUE(sink.RunToEnd(60s));
+  EXPECT_EQ(sink.received.size(), 3u);
+  EXPECT_EQ(sink.fault, "");
+}
+
 TEST(ReplayDevice, RefusesWhatTheToolRefusesWithItsMessage) {
   test::TempDir dir;
   auto write = [&](const std::string& name, int rate, int channels, int subtype) {
