@@ -28,6 +28,10 @@ class CaptureSink {
   // for a while but may still resume (a silent pipe, a stalled server). The
   // queued buffer stays queued and fills if the input comes back.
   virtual void CaptureStalled(const std::string& text) { (void)text; }
+  // Called, on the backend's thread, when a device whose input has an end (a
+  // recording being replayed) has delivered its last buffer. No further
+  // buffer arrives; this is no fault. `text` says what was delivered.
+  virtual void CaptureEnded(const std::string& text) { (void)text; }
 };
 
 struct CaptureOpenResult {
@@ -50,9 +54,9 @@ struct CaptureOpenResult {
 // stands for the system's default input. All methods are called from the
 // caller's thread only (the user-interface thread in the program).
 //
-// Backends: the built-in test signal (TestSignalDevice); a sound-card backend
-// and a file replay fit the same shape (record on their own clock into the
-// queued buffer, tell the sink when it is full).
+// Backends: the built-in test signal (TestSignalDevice), a recording replayed
+// (ReplayDevice) and the sound-card backend, all of the same shape (record on
+// their own clock into the queued buffer, tell the sink when it is full).
 class CaptureDevice {
  public:
   virtual ~CaptureDevice() = default;

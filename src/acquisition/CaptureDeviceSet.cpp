@@ -36,6 +36,23 @@ CaptureOpenResult CaptureDeviceSet::OpenTestSignal(CaptureSink& sink) {
   return r;
 }
 
+CaptureOpenResult CaptureDeviceSet::OpenReplay(std::unique_ptr<ReplayDevice> replay,
+                                               CaptureSink& sink) {
+  Close();
+  replay_ = std::move(replay);
+  CaptureOpenResult r = replay_->Open(0, sink);
+  if (r.ok) open_ = replay_.get();
+  return r;
+}
+
+const ReplayDevice* CaptureDeviceSet::Replay() const {
+  return replay_ && open_ == replay_.get() ? replay_.get() : nullptr;
+}
+
+ReplayDevice* CaptureDeviceSet::Replay() {
+  return replay_ && open_ == replay_.get() ? replay_.get() : nullptr;
+}
+
 bool CaptureDeviceSet::TestSignalOpen() const {
   return open_ == testSignal_.get() && open_->IsOpen();
 }

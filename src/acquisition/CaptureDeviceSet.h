@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "acquisition/CaptureDevice.h"
+#include "acquisition/ReplayDevice.h"
 
 namespace vx {
 
@@ -32,6 +33,14 @@ class CaptureDeviceSet final : public CaptureDevice {
   bool TestSignalOpen() const;
   std::string TestSignalName() const;
 
+  // Closes whatever is open and opens `replay`, a recording as the input,
+  // which replaces the replay kept before. Like the test signal, a recording
+  // is opened only by asking for it.
+  CaptureOpenResult OpenReplay(std::unique_ptr<ReplayDevice> replay, CaptureSink& sink);
+  // The recording being replayed, while it is the device that is open; else null.
+  const ReplayDevice* Replay() const;
+  ReplayDevice* Replay();
+
   bool Queue(std::span<std::int16_t> stereoFrames) override;
   void Stop() override;
   void Close() override;
@@ -41,6 +50,7 @@ class CaptureDeviceSet final : public CaptureDevice {
  private:
   std::unique_ptr<CaptureDevice> soundInputs_;
   std::unique_ptr<CaptureDevice> testSignal_;
+  std::unique_ptr<ReplayDevice> replay_;
   CaptureDevice* open_ = nullptr;
 };
 

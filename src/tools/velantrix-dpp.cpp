@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -28,6 +29,7 @@
 #include "io/CalibratedCsv.h"
 #include "io/JsonWriter.h"
 #include "io/MeasuredSpectrum.h"
+#include "io/RecordingWriter.h"
 #include "io/SettingsFile.h"
 #include "io/SpectrumCsv.h"
 #include "io/SpectrumFile.h"
@@ -47,7 +49,8 @@ const char* kUsage =
     "                     [--summary OUT.json] [--fit B:E [--refine N]]\n"
     "                     [--n42 OUT.n42] [--spe OUT.spe] [--csv OUT.csv] [--npes OUT.json]\n"
     "                     [--mossbauer OUT.csv] [--start-time ISO8601]\n"
-    "                     (INPUT.wav | SPECTRUM | --capture DEVICE --seconds S)\n"
+    "                     (INPUT.wav | SPECTRUM | --capture DEVICE --seconds S [--record "
+    "OUT.wav])\n"
     "       velantrix-dpp --list-devices\n"
     "  INPUT.wav      44100 Hz 16-bit PCM, stereo (left is the detector) or mono\n"
     "  SPECTRUM       a spectrum file (.n42, .spe, .csv, .json) of at most 1024\n"
@@ -56,6 +59,8 @@ const char* kUsage =
     "                 or from the built-in test signal (synthetic) with DEVICE test-signal\n"
     "  --seconds      how many one-second buffers to capture; Ctrl+C stops early\n"
     "                 and still writes the outputs\n"
+    "  --record       with --capture: every captured buffer, as captured, into a WAV\n"
+    "                 file (44100 Hz 16-bit stereo) that the tool reads as INPUT.wav\n"
     "  --list-devices the numbered input devices, and the test signal apart\n"
     "  --settings     the program's settings file (defaults when not given)\n"
     "  --spectrum     the 1024-channel pulse-height spectrum as CSV\n"
@@ -86,7 +91,7 @@ struct FitRequest {
 };
 
 struct Options {
-  std::string settings, spectrum, big, summary, input;
+  std::string settings, spectrum, big, summary, input, record;
   std::string n42, spe, csv, npes, mossbauer;
   std::optional<vx::WallTime> startTime;
   FitRequest fit;
@@ -171,6 +176,7 @@ Options ParseArguments(int argc, char** argv) {
            Refuse("--seconds needs a whole number of seconds, 1 or more, not \"" + v + "\"");
          o.seconds = *n;
        }},
+      {"--record", true, "a file name", [&](const std::string& v) { o.record = v; }},
       {"--list-devices", false, {}, [&](const std::string&) { o.listDevices = true; }},
   };
   try {
@@ -187,6 +193,7 @@ Options ParseArguments(int argc, char** argv) {
     Refuse("give either an input file or --capture, not both", true);
   if (o.captureDevice && o.seconds == 0) Refuse("--capture needs --seconds", true);
   if (!o.captureDevice && o.seconds != 0) Refuse("--seconds needs --capture", true);
+  if (!o.captureDevice && !o.record.empty()) Refuse("--record needs --capture", true);
   if (o.input.empty() && !o.captureDevice) Refuse("no input file", true);
   if (!refine.empty()) {
     if (!o.fit.wanted) Refuse("--refine needs --fit", true);
@@ -254,7 +261,8 @@ void RefuseSharedFiles(const Options& o) {
       {"--spectrum", o.spectrum}, {"--big", o.big},
       {"--summary", o.summary},   {"--n42", o.n42},
       {"--spe", o.spe},           {"--csv", o.csv},
-      {"--npes", o.npes},         {"--mossbauer", o.mossbauer}};
+      {"--npes", o.npes},         {"--mossbauer", o.mossbauer},
+      {"--record", o.record}};
   // Outputs to stdout are written one after the other, as streams are.
   for (const auto& [option, path] : named)
     if (!path.empty() && !IsOwnStdout(path)) outputs.push_back({option, path, {}});
@@ -433,6 +441,7 @@ int main(int argc, char** argv) {
   std::string inputName = opt.input;
   std::string captureFailure;    // why the device cut a capture short
   std::uint64_t lostFrames = 0;  // input the device dropped because it was not taken in time
+  std::string recordFailure;     // why --record stopped early
   std::vector<std::int16_t> frames(2 * vx::kBufferFrames);
   auto process = [&](const BufferSource& next) {
     while (next(frames)) {
@@ -488,6 +497,15 @@ int main(int argc, char** argv) {
                                              : device->Open(*opt.captureDevice, waiter);
     if (!opened.ok) Refuse("cannot open " + inputName + ": " + opened.errorText);
     if (!opened.note.empty()) std::fprintf(stderr, "velantrix-dpp: %s\n", opened.note.c_str());
+    std::unique_ptr<vx::RecordingWriter> recording;
+    if (!opt.record.empty()) {
+      try {
+        recording = std::make_unique<vx::RecordingWriter>(opt.record);
+      } catch (const vx::WavError& e) {
+        device->Close();
+        Refuse(e.what());
+      }
+    }
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     // The device records into its own buffer; each full one is copied out and
@@ -506,12 +524,22 @@ int main(int argc, char** argv) {
         case CaptureWaiter::Outcome::Failed:
           return false;
       }
+      // Recorded first, exactly as captured; a write error ends the recording only.
+      if (recording && !recording->Write(captureBuffer)) {
+        recordFailure = recording->error();
+        std::fprintf(stderr, "velantrix-dpp: recording stopped: %s\n", recordFailure.c_str());
+        recording.reset();
+      }
       std::copy(captureBuffer.begin(), captureBuffer.end(), out.begin());
       if (++captured < opt.seconds) device->Queue(captureBuffer);
       return true;
     });
     lostFrames = device->LostFrames();
     device->Close();
+    if (recording && !recording->Close()) {
+      recordFailure = recording->error();
+      std::fprintf(stderr, "velantrix-dpp: recording stopped: %s\n", recordFailure.c_str());
+    }
     totalFrames = static_cast<std::int64_t>(captured) * vx::kBufferFrames;
     if (lostFrames > 0)
       std::fprintf(stderr,
@@ -592,6 +620,6 @@ int main(int argc, char** argv) {
   if (m.sync.Text.empty() || m.sync.Text.back() != '\n') std::printf("\n");
   if (opt.fit.wanted) PrintFitReport(fit, opt.fit, cycle.calibration);
   // A capture that the device cut short still wrote what it had, but is no success.
-  if (!captureFailure.empty()) return kFailed;
+  if (!captureFailure.empty() || !recordFailure.empty()) return kFailed;
   return kOk;
 }

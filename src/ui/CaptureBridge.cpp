@@ -23,6 +23,12 @@ vx::CaptureOpenResult CaptureBridge::OpenTestSignal() {
   return device_->OpenTestSignal(*this);
 }
 
+vx::CaptureOpenResult CaptureBridge::OpenReplay(const std::string& path, vx::ReplayPace pace) {
+  device_->Close();
+  NextTicket();
+  return device_->OpenReplay(std::make_unique<vx::ReplayDevice>(path, pace), *this);
+}
+
 bool CaptureBridge::Queue(std::span<std::int16_t> stereoFrames) {
   // Before the device has the buffer, so that its notification carries the new ticket.
   NextTicket();
@@ -51,4 +57,8 @@ void CaptureBridge::CaptureFault(const std::string& text) {
 
 void CaptureBridge::CaptureStalled(const std::string& text) {
   emit DeviceStalled(ticket_.load(), QString::fromStdString(text));
+}
+
+void CaptureBridge::CaptureEnded(const std::string& text) {
+  emit DeviceEnded(ticket_.load(), QString::fromStdString(text));
 }

@@ -34,6 +34,8 @@ class CaptureBridge : public QObject, private vx::CaptureSink {
   vx::CaptureOpenResult OpenTestSignal();
   bool TestSignalOpen() const { return device_->TestSignalOpen(); }
   std::string TestSignalName() const { return device_->TestSignalName(); }
+  // A recording as the input (see CaptureDeviceSet::OpenReplay).
+  vx::CaptureOpenResult OpenReplay(const std::string& path, vx::ReplayPace pace);
   // False when the device refuses the buffer.
   bool Queue(std::span<std::int16_t> stereoFrames);
   // The buffer of notification `ticket` is the caller's now. False for a
@@ -53,6 +55,8 @@ class CaptureBridge : public QObject, private vx::CaptureSink {
   void DeviceFault(quint64 ticket, QString text);
   // The open device has gone quiet; its buffer may still fill.
   void DeviceStalled(quint64 ticket, QString text);
+  // The open device (a recording) has delivered its last buffer; no fault.
+  void DeviceEnded(quint64 ticket, QString text);
   // Sound inputs appeared or vanished: DeviceNames and DeviceIds changed.
   void DeviceListChanged();
 
@@ -60,6 +64,7 @@ class CaptureBridge : public QObject, private vx::CaptureSink {
   void CaptureBufferFull() override;
   void CaptureFault(const std::string& text) override;
   void CaptureStalled(const std::string& text) override;
+  void CaptureEnded(const std::string& text) override;
   void NextTicket() { ticket_.fetch_add(1); }
 
   std::unique_ptr<vx::CaptureDeviceSet> device_;

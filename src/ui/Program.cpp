@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "acquisition/CaptureDeviceSet.h"
@@ -13,6 +15,7 @@
 #include "ui/EndReport.h"
 #include "ui/GuardedApplication.h"
 #include "ui/MessageBoxes.h"
+#include "ui/Replay.h"
 #include "ui/Settings.h"
 #include "ui/SignalWatcher.h"
 #include "ui/Unit1.h"
@@ -45,6 +48,8 @@ bool CreateForms(const ProgramOptions& options) {
                                Form1->Capture().TestSignalName(), Form1);
     // The dialogs exist now: the list and AudioDevice as the window found them.
     Form1->DeviceListChanged();
+    if (!options.replayFile.isEmpty())
+      Form1->Replaying->Start(options.replayFile, options.replayFast);
   } catch (const std::exception& e) {
     DestroyForms();
     ShowErrorBox(QString::fromLocal8Bit(e.what()));
@@ -78,9 +83,29 @@ ProgramOptions ParseCommandLine(const QStringList& arguments) {
       QStringLiteral("Run the built-in test signal (synthetic, not a measurement) for this "
                      "session instead of the saved input device."));
   parser.addOption(testSignal);
+  const QCommandLineOption replay(
+      QStringLiteral("replay"),
+      QStringLiteral("Replay the recording FILE (a 44100 Hz 16-bit WAV file) as the input for "
+                     "this session instead of the saved input device."),
+      QStringLiteral("FILE"));
+  parser.addOption(replay);
+  const QCommandLineOption fast(
+      QStringLiteral("fast"),
+      QStringLiteral("With --replay: as fast as the window takes the buffers, not in real time."));
+  parser.addOption(fast);
   parser.process(arguments);
   ProgramOptions options;
   options.testSignal = parser.isSet(testSignal);
+  options.replayFile = parser.value(replay);
+  options.replayFast = parser.isSet(fast);
+  if (options.replayFast && options.replayFile.isEmpty()) {
+    std::fputs("velantrix: --fast needs --replay FILE\n", stderr);
+    std::exit(1);
+  }
+  if (options.testSignal && !options.replayFile.isEmpty()) {
+    std::fputs("velantrix: give either --test-signal or --replay, not both\n", stderr);
+    std::exit(1);
+  }
   return options;
 }
 

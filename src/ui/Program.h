@@ -19,9 +19,13 @@ struct ProgramOptions {
   // This session runs the test signal instead of the saved input device
   // (`velantrix --test-signal`); the saved device stays saved.
   bool testSignal = false;
+  // This session replays a recording as its input (`velantrix --replay FILE
+  // [--fast]`); the saved device stays saved.
+  QString replayFile;
+  bool replayFast = false;
 };
 
-// The options of the command line (`--test-signal`, `--help`). Ends the
+// The options of the command line (`--test-signal`, `--replay FILE [--fast]`, `--help`). Ends the
 // process with a message on an unknown option. Needs the application object.
 ProgramOptions ParseCommandLine(const QStringList& arguments);
 

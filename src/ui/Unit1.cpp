@@ -46,6 +46,8 @@
 #include "ui/MessageBoxes.h"
 #include "ui/PaintBox.h"
 #include "ui/QImageSurface.h"
+#include "ui/Recorder.h"
+#include "ui/Replay.h"
 #include "ui/Settings.h"
 #include "ui/SpectrumFiles.h"
 
@@ -146,7 +148,13 @@ TForm1::TForm1(const QString& settingsFile, const QString& isotopeFolder,
           Qt::QueuedConnection);
   connect(capture_.get(), &CaptureBridge::DeviceStalled, this, &TForm1::DeviceStalled,
           Qt::QueuedConnection);
+  connect(capture_.get(), &CaptureBridge::DeviceEnded, this, &TForm1::DeviceEnded,
+          Qt::QueuedConnection);
   connect(capture_.get(), &CaptureBridge::DeviceListChanged, this, &TForm1::DeviceListChanged);
+  Recording = new Recorder(RecordInput1, StatusBar1, this);
+  Replaying = new Replay(*this, FastReplay1, StatusBar1);
+  connect(RecordInput1, &QAction::triggered, Recording, &Recorder::Toggle);
+  connect(ReplayRecording1, &QAction::triggered, Replaying, &Replay::Choose);
 
   // The start size: the design's extent of the run button and the plot, raised to the minimum.
   setMinimumSize(kMinWidth, kMinHeight);
@@ -326,6 +334,10 @@ void TForm1::BuildMenu() {
   File1 = MainMenu1->addMenu(QStringLiteral("File"));
   Save2 = File1->addAction(QStringLiteral("Save (*.big)"));
   Save2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  File1->addSeparator();
+  RecordInput1 = File1->addAction(QStringLiteral("Record input..."));
+  ReplayRecording1 = File1->addAction(QStringLiteral("Replay recording..."));
+  FastReplay1 = File1->addAction(QStringLiteral("Fast replay"));
   Clear1 = MainMenu1->addMenu(QStringLiteral("Settings"));
   DigitalP1 = Clear1->addAction(QStringLiteral("Digital Pulse Processing "));
   DigitalP1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -360,7 +372,19 @@ void TForm1::OpenTestSignal() {
   ShowOpening(capture_->OpenTestSignal());
 }
 
+bool TForm1::OpenReplay(const QString& path, bool fast) {
+  // Replaces the saved device, which is no longer waited for.
+  savedDevicePending_ = false;
+  savedDeviceWait_->stop();
+  CloseInputDevice();
+  ShowOpening(capture_->OpenReplay(QFile::encodeName(path).toStdString(),
+                                   fast ? vx::ReplayPace::Fast : vx::ReplayPace::RealTime));
+  return capture_->device().Replay() != nullptr;
+}
+
 void TForm1::ShowOpening(const vx::CaptureOpenResult& result) {
+  // A recording never joins two inputs.
+  Recording->InputChanged();
   buffersFlowing_ = false;
   stalled_ = false;
   lostFrames_ = 0;
@@ -423,6 +447,14 @@ void TForm1::DeviceStalled(quint64 ticket, const QString& text) {
   ShowSyncNotDetected();
 }
 
+void TForm1::DeviceEnded(quint64 ticket, const QString& text) {
+  if (!capture_->IsCurrent(ticket)) return;
+  buffersFlowing_ = false;
+  StatusBar1->showMessage(text);
+  ShowSyncNotDetected();
+  Replaying->Ended();
+}
+
 void TForm1::DeviceChangeRequested() {
   if (!FormAudio) return;
   deviceChoice_->Picked();
@@ -442,6 +474,8 @@ void TForm1::WaveInData(quint64 ticket) {
     const std::uint64_t lostSinceOpen = capture_->device().LostFrames();
     const std::uint64_t lost = lostSinceOpen > lostFrames_ ? lostSinceOpen - lostFrames_ : 0;
     lostFrames_ = lostSinceOpen;
+    // First: the file gets every buffer, whatever the rest of the cycle does.
+    Recording->Buffer(CaptureBuffer, lost);
     if (stalled_ || (lostShown_ && lost == 0)) {
       // The quiet device delivers again, or nothing more was lost.
       stalled_ = false;
@@ -774,6 +808,7 @@ void TForm1::FormResize() {
 
 void TForm1::FormCloseQuery(bool& canClose) {
   CloseInputDevice();
+  Recording->Stop();
   canClose = true;
 }
 

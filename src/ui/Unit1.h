@@ -34,6 +34,9 @@ class QPushButton;
 class QStatusBar;
 class SpectrumFiles;
 class InputDeviceChoice;
+class QTimer;
+class Recorder;
+class Replay;
 
 // The main window: the controls, the per-buffer handler that drives the whole
 // program, the save command and the settings at start and close.
@@ -115,6 +118,12 @@ class TForm1 : public QMainWindow {
   QPushButton* Button10;
   QLabel* Label27;
   QFrame* Panel2;
+  // Beyond the design: recording the input and replaying recordings (File menu).
+  QAction* RecordInput1;
+  QAction* ReplayRecording1;
+  QAction* FastReplay1;
+  Recorder* Recording;
+  Replay* Replaying;
 
   // The acquisition state: the one capture buffer the device fills, and the
   // processing steps with InputSignal, FilteredSignal and the accumulators.
@@ -153,6 +162,8 @@ class TForm1 : public QMainWindow {
   // The outcome of an opening in the status bar and the title; queues the
   // buffer on success.
   void ShowOpening(const vx::CaptureOpenResult& result);
+  // A recording as the input, for this session only; false when refused.
+  bool OpenReplay(const QString& path, bool fast);
   void QueueCaptureBuffer();
   void CloseInputDevice();
 
@@ -165,6 +176,9 @@ class TForm1 : public QMainWindow {
   // dialog applies at once; the next buffer, if the input comes back, says
   // the device works again.
   void DeviceStalled(quint64 ticket, const QString& text);
+  // The recording being replayed has ended: said in the status bar, and
+  // acquisition stops with the results in place.
+  void DeviceEnded(quint64 ticket, const QString& text);
   // The input device dialog's pick. Normally the next buffer applies it; when
   // no buffer will come (the opening failed, the device refused the buffer or
   // stopped delivering) it is applied at once, so the user is never stuck.

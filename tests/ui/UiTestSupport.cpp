@@ -47,6 +47,8 @@ bool UiFixture::Start() {
     return made;
   };
   options.testSignal = testSignal;
+  options.replayFile = replayFile;
+  options.replayFast = replayFast;
   if (!CreateForms(options)) return false;
   Form1->show();
   return true;

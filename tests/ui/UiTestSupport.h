@@ -41,6 +41,9 @@ class UiFixture {
   std::function<void(ScriptedCaptureDevice&)> setUpDevice;
   // Set before Start: the session runs the test signal (velantrix --test-signal).
   bool testSignal = false;
+  // Set before Start: the session replays this recording (velantrix --replay FILE [--fast]).
+  QString replayFile;
+  bool replayFast = false;
   // The test signal, scripted like the device but with the built-in one's
   // name and opening note; owned by the main window.
   ScriptedCaptureDevice* testSignalDevice = nullptr;

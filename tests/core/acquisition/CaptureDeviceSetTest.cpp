@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "acquisition/CaptureDeviceSet.h"
+#include "common/Constants.h"
+#include "io/WavFile.h"
+#include "support/TestSupport.h"
 
 namespace vx {
 namespace {
@@ -85,6 +88,46 @@ TEST(CaptureDeviceSet, NumbersReachOnlyTheSoundInputs) {
     set.Close();
     EXPECT_FALSE(set.IsOpen());
   }
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// A recording is opened only by asking for it, and only while it is the open
+// device does the set report it.
+TEST(CaptureDeviceSet, ARecordingIsOpenedByNameAndGivesWayToOtherInputs) {
+  test::TempDir dir;
+  const std::string wav = dir.file("rec.wav");
+  {
+    WavWriter w(wav, 2);
+    w.Write(std::vector<std::int16_t>(2 * kBufferFrames, 0));
+    w.Finish();
+  }
+  std::vector<std::int32_t> cardLog, signalLog;
+  CaptureDeviceSet set(
+      std::make_unique<FakeBackend>(std::vector<std::string>{"card A"}, &cardLog, "cards"),
+      std::make_unique<FakeBackend>(std::vector<std::string>{"test signal"}, &signalLog, "signal"));
+  NullSink sink;
+  EXPECT_EQ(set.Replay(), nullptr);
+  ASSERT_TRUE(set.OpenReplay(std::make_unique<ReplayDevice>(wav, ReplayPace::Fast), sink).ok);
+  ASSERT_NE(set.Replay(), nullptr);
+  EXPECT_EQ(set.Replay()->path(), wav);
+  EXPECT_TRUE(set.IsOpen());
+  EXPECT_EQ(set.DeviceNames(), std::vector<std::string>{"card A"}) << "never in the list";
+
+  ASSERT_TRUE(set.Open(0, sink).ok);
+  EXPECT_EQ(set.Replay(), nullptr);
+  EXPECT_EQ(cardLog, std::vector<std::int32_t>{0});
+
+  // A refused file leaves nothing open.
+  const CaptureOpenResult r =
+      set.OpenReplay(std::make_unique<ReplayDevice>(dir.file("none.wav"), ReplayPace::Fast), sink);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(set.Replay(), nullptr);
+  EXPECT_FALSE(set.IsOpen());
 }
 
 }  // namespace
