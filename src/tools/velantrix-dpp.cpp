@@ -101,10 +101,22 @@ struct Options {
   bool listDevices = false;
 };
 
+// Set once the sound-card module is loaded. The sound library's own clean-up
+// at process exit can fail on a stream it still tears down (seen as an
+// occasional crash after everything was written), so an exit after a capture
+// skips the global destructors: the outputs are complete and flushed by then.
+bool captureModuleLoaded = false;
+
+[[noreturn]] void ExitNow(int code) {
+  std::fflush(nullptr);
+  if (captureModuleLoaded) std::_Exit(code);
+  std::exit(code);
+}
+
 [[noreturn]] void Refuse(const std::string& why, bool showUsage = false) {
   std::fprintf(stderr, "velantrix-dpp: %s\n", why.c_str());
   if (showUsage) std::fputs(kUsage, stderr);
-  std::exit(kRefused);
+  ExitNow(kRefused);
 }
 
 // "B:E" with 0 <= B, E <= 1024 and a selection of at least four channels.
@@ -397,7 +409,7 @@ void WriteFitJson(vx::JsonWriter& j, const FitReport& report) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunTool(int argc, char** argv) {
   const Options opt = ParseArguments(argc, argv);
   if (!opt.listDevices) RefuseSharedFiles(opt);
 
@@ -407,6 +419,7 @@ int main(int argc, char** argv) {
   if (opt.listDevices || opt.captureDevice) {
     std::string why;
     device = vx::tools::LoadCaptureDevices(argc, argv, &why);
+    captureModuleLoaded = device != nullptr;
     if (!device) Refuse(why);
   }
   if (opt.listDevices) {
@@ -622,4 +635,9 @@ int main(int argc, char** argv) {
   // A capture that the device cut short still wrote what it had, but is no success.
   if (!captureFailure.empty() || !recordFailure.empty()) return kFailed;
   return kOk;
+}
+
+int main(int argc, char** argv) {
+  // RunTool has closed and destroyed the capture devices when it returns.
+  ExitNow(RunTool(argc, argv));
 }

@@ -129,3 +129,8 @@ vx::InputDeviceIdentity InputDeviceChoice::IdentityFor(std::int32_t audioDevice)
     return {{}, {}, audioDevice};
   return chosen_;
 }
+
+void InputDeviceChoice::StopWaiting() {
+  pending_ = false;
+  wait_->stop();
+}

@@ -42,6 +42,9 @@ class InputDeviceChoice : public QObject {
   // the settings file keeps), applied by ApplyPick now or at the next buffer.
   void Picked();
   void ApplyPick();
+  // Another input (a recording) replaces the saved device for this session:
+  // it is no longer waited for.
+  void StopWaiting();
 
   // The identity to save with `audioDevice`: none for the default input or
   // for a number this choice did not make.

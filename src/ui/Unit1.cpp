@@ -374,8 +374,7 @@ void TForm1::OpenTestSignal() {
 
 bool TForm1::OpenReplay(const QString& path, bool fast) {
   // Replaces the saved device, which is no longer waited for.
-  savedDevicePending_ = false;
-  savedDeviceWait_->stop();
+  deviceChoice_->StopWaiting();
   CloseInputDevice();
   ShowOpening(capture_->OpenReplay(QFile::encodeName(path).toStdString(),
                                    fast ? vx::ReplayPace::Fast : vx::ReplayPace::RealTime));
