@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsndfile1-dev
+  libsndfile1-dev nlohmann-json3-dev libpugixml-dev
   qt6-base-dev qt6-multimedia-dev libgl-dev fonts-dejavu-core
   pulseaudio pulseaudio-utils
   xvfb xauth imagemagick bc xdotool

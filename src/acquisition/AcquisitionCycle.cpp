@@ -22,6 +22,8 @@ void AcquisitionCycle::Detect() {
   if (!Running) return;
   DetectPulses(InputSignal, measurement, settings, calibration, activity, work_);
   measurement.counters.TotalTime += 1.0f;
+  // The spectrum holds this buffer's pulses now, so it has counted one more second.
+  measurement.spectrumClock.RealTime += 1.0;
 }
 
 void AcquisitionCycle::AdvanceTime() {

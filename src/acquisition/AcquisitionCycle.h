@@ -27,7 +27,7 @@ class AcquisitionCycle {
   // InputSignal from sample 1 on while the filter is switched on.
   void LowPass();
   // Step 8: pulse detection, only while Running. A detected buffer adds its
-  // second to TotalTime together with its pulses: TotalTime is counted time,
+  // second to TotalTime and to the spectrum clock together with its pulses: TotalTime is counted time,
   // so paused seconds never dilute a rate or an activity.
   void Detect();
   // One more second of capture for the last-second rate: LastSecTime grows for

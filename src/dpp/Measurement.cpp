@@ -9,6 +9,7 @@ Measurement::Measurement()
   SpectrumHistogramStore->fill(0);
   RefPulseSumStore->fill(0.0);
   MossbauerTableStore->fill(0);
+  spectrumClock.Start = WallTimeNow();
 }
 
 void Measurement::Clear() {
@@ -18,6 +19,7 @@ void Measurement::Clear() {
   counters.TotalTime = 0.0f;
   counters.WindowCounts = 0.0f;
   MossbauerTableStore->fill(0);
+  spectrumClock = SpectrumClock{0.0, WallTimeNow()};
 }
 
 }  // namespace vx

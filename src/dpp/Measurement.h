@@ -6,6 +6,7 @@
 
 #include "common/Constants.h"
 #include "common/Rgb.h"
+#include "common/WallClock.h"
 
 namespace vx {
 
@@ -28,6 +29,15 @@ struct SyncReadout {
   float SyncPeriod = 0.0f;
 };
 
+// The counted time of the spectrum itself. It advances with every buffer the
+// detector ran on, like TotalTime, but only clearing the histogram resets it
+// (an activity-window edit restarts TotalTime, not the spectrum). Start is the
+// moment of the last clearing, or of start-up.
+struct SpectrumClock {
+  double RealTime = 0.0;  // seconds
+  WallTime Start;
+};
+
 // Everything that grows from buffer to buffer. Allocated once; large arrays
 // live on the heap so the owner can be a plain member.
 struct Measurement {
@@ -39,6 +49,7 @@ struct Measurement {
   std::array<std::uint32_t, kMossbauerSpectrumSize> MossbauerSpectrum{};
   Counters counters;
   SyncReadout sync;
+  SpectrumClock spectrumClock;
 
   std::uint32_t* SpectrumHistogram() { return SpectrumHistogramStore->data(); }
   const std::uint32_t* SpectrumHistogram() const { return SpectrumHistogramStore->data(); }
@@ -49,7 +60,8 @@ struct Measurement {
   const std::uint32_t* MossbauerTable() const { return MossbauerTableStore->data(); }
 
   // The clear command: histogram, reference pulse, TotalPulses, TotalTime,
-  // WindowCounts and the whole Mossbauer table. LastSecPulses and LastSecTime stay.
+  // WindowCounts and the whole Mossbauer table; the spectrum clock restarts now.
+  // LastSecPulses and LastSecTime stay.
   void Clear();
 };
 

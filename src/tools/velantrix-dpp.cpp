@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -21,9 +22,12 @@
 #include "common/Constants.h"
 #include "io/AtomicFile.h"
 #include "io/BigFile.h"
+#include "io/CalibratedCsv.h"
 #include "io/JsonWriter.h"
+#include "io/MeasuredSpectrum.h"
 #include "io/SettingsFile.h"
 #include "io/SpectrumCsv.h"
+#include "io/SpectrumFile.h"
 #include "io/TextConvert.h"
 #include "io/WavFile.h"
 
@@ -39,9 +43,13 @@ namespace {
 const char* kUsage =
     "usage: velantrix-dpp [--settings FILE.ini] [--spectrum OUT.csv] [--big OUT.big]\n"
     "                     [--summary OUT.json] [--fit B:E [--refine N]]\n"
-    "                     (INPUT.wav | --capture DEVICE --seconds S)\n"
+    "                     [--n42 OUT.n42] [--spe OUT.spe] [--csv OUT.csv] [--npes OUT.json]\n"
+    "                     [--mossbauer OUT.csv] [--start-time ISO8601]\n"
+    "                     (INPUT.wav | SPECTRUM | --capture DEVICE --seconds S)\n"
     "       velantrix-dpp --list-devices\n"
     "  INPUT.wav      44100 Hz 16-bit PCM, stereo (left is the detector) or mono\n"
+    "  SPECTRUM       a spectrum file (.n42, .spe, .csv, .json) of at most 1024\n"
+    "                 channels: loaded as the measurement, nothing processed\n"
     "  --capture      record live from input device DEVICE (-1: the system default)\n"
     "  --seconds      how many one-second buffers to capture; Ctrl+C stops early\n"
     "                 and still writes the outputs\n"
@@ -50,6 +58,12 @@ const char* kUsage =
     "  --spectrum     the 1024-channel pulse-height spectrum as CSV\n"
     "  --big          the Mossbauer table as a raw .big file\n"
     "  --summary      counts, rates and the sync of every buffer as JSON\n"
+    "  --n42, --spe, --csv, --npes\n"
+    "                 the spectrum as N42-2012, IAEA SPE, CSV with the energy of each\n"
+    "                 channel's lower edge when calibrated, or NPES JSON\n"
+    "  --mossbauer    the folded 512-channel Mossbauer spectrum as CSV\n"
+    "  --start-time   when the measurement began, written as given (default: the\n"
+    "                 recording's modification time less its length)\n"
     "  --fit B:E      after the recording, select channels B..E (0..1024, B + 2 < E)\n"
     "                 as a mouse release would, seed the peak fit and refine it\n"
     "  --refine N     number of refinements, one per capture buffer in the program\n"
@@ -66,6 +80,8 @@ struct FitRequest {
 
 struct Options {
   std::string settings, spectrum, big, summary, input;
+  std::string n42, spe, csv, npes, mossbauer;
+  std::optional<vx::WallTime> startTime;
   FitRequest fit;
   std::optional<std::int32_t> captureDevice;
   std::int32_t seconds = 0;
@@ -117,6 +133,23 @@ Options ParseArguments(int argc, char** argv) {
       value(o.big);
     } else if (a == "--summary") {
       value(o.summary);
+    } else if (a == "--n42") {
+      value(o.n42);
+    } else if (a == "--spe") {
+      value(o.spe);
+    } else if (a == "--csv") {
+      value(o.csv);
+    } else if (a == "--npes") {
+      value(o.npes);
+    } else if (a == "--mossbauer") {
+      value(o.mossbauer);
+    } else if (a == "--start-time") {
+      std::string t;
+      value(t);
+      o.startTime = vx::ParseIsoDateTime(t);
+      if (!o.startTime)
+        Refuse("--start-time needs an ISO 8601 date and time (2026-12-12T19:31:06+01:00), not \"" +
+               t + "\"");
     } else if (a == "--fit") {
       std::string range;
       value(range);
@@ -148,6 +181,7 @@ Options ParseArguments(int argc, char** argv) {
     }
   }
   if (o.listDevices) return o;
+  if (o.startTime && o.captureDevice) Refuse("--start-time is for an input file", true);
   if (o.captureDevice && !o.input.empty())
     Refuse("give either an input file or --capture, not both", true);
   if (o.captureDevice && o.seconds == 0) Refuse("--capture needs --seconds", true);
@@ -373,7 +407,19 @@ int main(int argc, char** argv) {
     }
   };
 
-  if (!opt.captureDevice) {
+  // A spectrum file instead of a recording: loaded as the measurement.
+  std::optional<vx::GammaSpectrum> loaded;
+  const auto spectrumFormat = vx::SpectrumFormatOf(opt.input);
+  if (!opt.captureDevice && spectrumFormat) {
+    try {
+      loaded = vx::LoadSpectrumFile(opt.input);
+      vx::LoadMeasurement(*loaded, opt.input, cycle.measurement, cycle.calibration);
+    } catch (const vx::SpectrumFileError& e) {
+      Refuse(e.what());
+    }
+    if (opt.startTime) loaded->start = opt.startTime;
+    if (loaded->title.empty()) loaded->title = std::filesystem::path(opt.input).filename().string();
+  } else if (!opt.captureDevice) {
     try {
       vx::WavReader reader(opt.input);
       totalFrames = reader.frames();
@@ -383,6 +429,14 @@ int main(int argc, char** argv) {
         skipped = got;
         return false;
       });
+      // The recording ended when it was last written.
+      struct stat st {};
+      if (opt.startTime) {
+        cycle.measurement.spectrumClock.Start = *opt.startTime;
+      } else if (::stat(opt.input.c_str(), &st) == 0) {
+        cycle.measurement.spectrumClock.Start = vx::LocalWallTime(
+            static_cast<std::int64_t>(st.st_mtime) - totalFrames / vx::kSampleRate);
+      }
     } catch (const vx::WavError& e) {
       Refuse(e.what());
     }
@@ -432,6 +486,16 @@ int main(int argc, char** argv) {
   if (!opt.spectrum.empty())
     outputs.push_back({opt.spectrum, vx::SpectrumCsv(m.SpectrumHistogram())});
   if (!opt.big.empty()) outputs.push_back({opt.big, vx::BigFileBytes(m.MossbauerTable())});
+  const vx::GammaSpectrum measured =
+      loaded ? *loaded : vx::MeasuredSpectrum(m, cycle.calibration, cycle.settings, inputName);
+  for (const auto& [path, format] : {std::pair{opt.n42, vx::SpectrumFormat::N42},
+                                     {opt.spe, vx::SpectrumFormat::Spe},
+                                     {opt.csv, vx::SpectrumFormat::Csv},
+                                     {opt.npes, vx::SpectrumFormat::Npes}})
+    if (!path.empty()) outputs.push_back({path, vx::SpectrumFileText(measured, format)});
+  if (!opt.mossbauer.empty())
+    outputs.push_back({opt.mossbauer, vx::MossbauerCsvText(m.MossbauerSpectrum.data(),
+                                                           vx::kMossbauerSpectrumSize)});
   if (!opt.summary.empty()) {
     vx::JsonWriter j;
     j.BeginObject();
@@ -464,6 +528,15 @@ int main(int argc, char** argv) {
   }
 
   const float t = m.counters.TotalTime;
+  if (loaded) {
+    std::printf("%s: spectrum of %zu channels, %s, real time %.3f [s], live time %.3f [s]\n",
+                inputName.c_str(), loaded->counts.size(),
+                loaded->Calibrated() ? "calibrated" : "not calibrated", loaded->realTime,
+                loaded->liveTime);
+    std::printf("  TotalPulses: %u\n", m.counters.TotalPulses);
+    if (opt.fit.wanted) PrintFitReport(fit, opt.fit, cycle.calibration);
+    return kOk;
+  }
   std::printf("%s: %zu buffers of %d frames", inputName.c_str(), buffers.size(), vx::kBufferFrames);
   if (skipped > 0)
     std::printf(", %lld frames at the end skipped (less than one buffer)",

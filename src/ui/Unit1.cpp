@@ -43,6 +43,7 @@
 #include "ui/PaintBox.h"
 #include "ui/QImageSurface.h"
 #include "ui/Settings.h"
+#include "ui/SpectrumFiles.h"
 
 TForm1* Form1 = nullptr;
 bool DeviceClosing = false;
@@ -321,6 +322,7 @@ void TForm1::BuildMenu() {
   InputDevice1 = Clear1->addAction(QStringLiteral("Input Device"));
   InputDevice1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
   connect(Save2, &QAction::triggered, this, &TForm1::Save2Click);
+  Files = new SpectrumFiles(*this, File1);
   connect(DigitalP1, &QAction::triggered, this, &TForm1::DigitalP1Click);
   connect(InputDevice1, &QAction::triggered, this, &TForm1::InputDevice1Click);
 }
@@ -491,6 +493,7 @@ void TForm1::DrawSpectrum() {
                                        vx::kSpectrumChannels),
         Cycle.measurement.MossbauerSpectrum, Selection, Button5->text().toStdString(), model,
         [this] { RefreshStatistics(); }, EnergyCalibration->PlotView());
+    Files->DrawOverlay(s);
   });
 }
 
@@ -719,6 +722,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
 }
 
 void TForm1::FormClose() {
+  Files->SaveAtClose();
   const vx::Calibration calibration = CurrentCalibration();
   const vx::DppSettings dpp = FormSettings ? FormSettings->Dpp() : Cycle.settings;
   try {

@@ -32,6 +32,7 @@ class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
+class SpectrumFiles;
 
 // The main window: the controls, the per-buffer handler that drives the whole
 // program, the save command and the settings at start and close.
@@ -114,6 +115,9 @@ class TForm1 : public QMainWindow {
   std::string ErrorText;
   std::vector<std::int16_t> CaptureBuffer;
   vx::AcquisitionCycle Cycle;
+
+  // The spectrum files' commands, the reference overlay and the save at close.
+  SpectrumFiles* Files = nullptr;
 
   // Where Save (*.big) gets its file name; empty means cancelled. Runs
   // SaveDialog1 unless replaced (tests supply a name without a dialog).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "acquisition/AcquisitionCycle.h"
@@ -146,6 +147,32 @@ TEST(Cycle, ClearEmptiesTheAccumulatorsButNotTheLastSecond) {
   EXPECT_EQ(m.counters.WindowCounts, 0.0f);
   EXPECT_EQ(m.counters.LastSecPulses, 4u);
   EXPECT_EQ(m.counters.LastSecTime, 1.0f);
+}
+
+// The spectrum's own clock: one second per buffer the detector ran on; only
+// clearing the histogram restarts it, and then it starts anew from now.
+TEST(Cycle, SpectrumClockCountsDetectedBuffersAndRestartsWithTheHistogram) {
+  AcquisitionCycle cycle;
+  Measurement& m = cycle.measurement;
+  const WallTime startUp = m.spectrumClock.Start;
+  EXPECT_LE(std::abs(UtcSeconds(startUp) - UtcSeconds(WallTimeNow())), 5);
+  EXPECT_TRUE(startUp.utcOffsetMinutes);
+  const auto frames = Stereo(std::vector<std::int16_t>(kBufferFrames, 0));
+  cycle.ProcessBuffer(frames);
+  cycle.ProcessBuffer(frames);
+  EXPECT_EQ(m.spectrumClock.RealTime, 2.0);
+  cycle.Running = false;
+  cycle.ProcessBuffer(frames);
+  EXPECT_EQ(m.spectrumClock.RealTime, 2.0);
+  cycle.Running = true;
+  // An activity-window edit restarts TotalTime alone.
+  m.counters.TotalTime = 0.0f;
+  cycle.ProcessBuffer(frames);
+  EXPECT_EQ(m.spectrumClock.RealTime, 3.0);
+  m.spectrumClock.Start.wallSeconds -= 3600;
+  cycle.Clear();
+  EXPECT_EQ(m.spectrumClock.RealTime, 0.0);
+  EXPECT_LE(std::abs(UtcSeconds(m.spectrumClock.Start) - UtcSeconds(WallTimeNow())), 5);
 }
 
 }  // namespace
