@@ -92,6 +92,9 @@ void DetectPulses(std::span<const std::int16_t> x, Measurement& m, const DppSett
   std::int32_t baseIndex = 0;
   std::int32_t edges = 0, latestEdge = 0, firstEdge = 0, tenthEdge = 0;
   std::int32_t synced = 0;
+  std::int64_t busy = 0;
+  std::int32_t refused = 0;
+  bool peakSinceBase = false;
   bool referenceUsed = false;
   std::int32_t* ref = work.RefPulseBuffer.data();
   SyncedPulse* syncedPulses = work.SyncedPulses->data();
@@ -112,13 +115,21 @@ void DetectPulses(std::span<const std::int16_t> x, Measurement& m, const DppSett
     if (cur <= prev && next > cur) {
       baseValue = cur;
       baseIndex = i;
+      peakSinceBase = false;
       continue;
     }
     if (!(cur >= prev && next < cur)) continue;
 
     // A peak: edge height measurement with pile-up correction.
     const std::int32_t rise = i - baseIndex;
-    if (rise < minRise || rise > maxRise) continue;
+    const bool firstPeak = !peakSinceBase;
+    peakSinceBase = true;
+    if (rise < minRise || rise > maxRise) {
+      // A short front needs more height than noise reaches to count as a cut-short pulse.
+      const std::int32_t least = rise < minRise ? kRefusedShortHeightFactor * minHeight : minHeight;
+      if (firstPeak && ShiftHeight(cur - baseValue, shift) >= least) ++refused;
+      continue;
+    }
     std::int32_t corr = 0;
     if (i > correctionFrom) corr = x[baseIndex - rise] - x[baseIndex];
     const std::int32_t height = ShiftHeight(corr + cur - baseValue, shift);
@@ -138,6 +149,7 @@ void DetectPulses(std::span<const std::int16_t> x, Measurement& m, const DppSett
 
     ++counters.TotalPulses;
     ++counters.LastSecPulses;
+    busy += rise;
 
     if (i > 100 && i < n - 100) {
       if (!referenceUsed) {
@@ -156,6 +168,8 @@ void DetectPulses(std::span<const std::int16_t> x, Measurement& m, const DppSett
 
   work.SyncedPulseCount = synced;
   work.SyncEdgeCount = edges;
+  work.BusySamples = busy;
+  work.RefusedPulses = refused;
   ShowSync(m, firstEdge, tenthEdge);
   BinMossbauer(m, work);
   FoldMossbauer(m);

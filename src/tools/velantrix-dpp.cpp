@@ -57,7 +57,7 @@ const char* kUsage =
     "  --settings     the program's settings file (defaults when not given)\n"
     "  --spectrum     the 1024-channel pulse-height spectrum as CSV\n"
     "  --big          the Mossbauer table as a raw .big file\n"
-    "  --summary      counts, rates and the sync of every buffer as JSON\n"
+    "  --summary      counts, rates, live time and the sync of every buffer as JSON\n"
     "  --n42, --spe, --csv, --npes\n"
     "                 the spectrum as N42-2012, IAEA SPE, CSV with the energy of each\n"
     "                 channel's lower edge when calibrated, or NPES JSON\n"
@@ -255,6 +255,7 @@ class CaptureWaiter : public vx::CaptureSink {
 struct BufferInfo {
   std::uint32_t pulses;
   std::string syncText;
+  vx::BufferLiveTime live;
 };
 
 struct FitStep {
@@ -402,8 +403,8 @@ int main(int argc, char** argv) {
       const std::uint32_t before = cycle.measurement.counters.TotalPulses;
       cycle.ProcessBuffer(frames);
       cycle.AdvanceTime();
-      buffers.push_back(
-          {cycle.measurement.counters.TotalPulses - before, cycle.measurement.sync.Text});
+      buffers.push_back({cycle.measurement.counters.TotalPulses - before,
+                         cycle.measurement.sync.Text, cycle.lastBufferLiveTime()});
     }
   };
 
@@ -505,6 +506,9 @@ int main(int argc, char** argv) {
     j.Key("total_pulses").Integer(m.counters.TotalPulses);
     j.Key("total_time").Number(m.counters.TotalTime);
     j.Key("window_counts").Number(m.counters.WindowCounts);
+    j.Key("real_time").Number(m.spectrumClock.RealTime);
+    j.Key("live_time").Number(m.spectrumClock.LiveTime);
+    j.Key("live_time_reliable").Bool(m.spectrumClock.LiveTimeReliable);
     j.Key("sync_text").String(buffers.empty() ? m.sync.Text : buffers.back().syncText);
     j.Key("sync_frequency").Number(m.sync.SyncFrequency);
     j.Key("buffers").BeginArray();
@@ -514,6 +518,10 @@ int main(int argc, char** argv) {
           .Integer(b.pulses)
           .Key("sync_text")
           .String(b.syncText)
+          .Key("live_time")
+          .Number(b.live.LiveTime)
+          .Key("live_time_reliable")
+          .Bool(b.live.Reliable)
           .EndObject();
     }
     j.EndArray();
@@ -545,6 +553,15 @@ int main(int argc, char** argv) {
               static_cast<double>(t));
   if (t > 0.0f)
     std::printf("  AvgCountSpeed: %.3f [1/s]", m.counters.TotalPulses / static_cast<double>(t));
+  const vx::SpectrumClock& clock = m.spectrumClock;
+  if (clock.RealTime > 0.0) {
+    std::printf("\n  LiveTime: %.1f [s]  Dead time: %.1f %%%s", clock.LiveTime,
+                vx::DeadTimePercent(clock.LiveTime, clock.RealTime),
+                clock.LiveTimeReliable ? "" : " (past the rate the correction holds to)");
+    if (clock.LiveTime > 0.0)
+      std::printf("  corrected AvgCountSpeed: %.3f [1/s] (per live second)",
+                  m.counters.TotalPulses / clock.LiveTime);
+  }
   std::printf("\n  %s", m.sync.Text.c_str());
   if (m.sync.Text.empty() || m.sync.Text.back() != '\n') std::printf("\n");
   if (opt.fit.wanted) PrintFitReport(fit, opt.fit, cycle.calibration);

@@ -39,6 +39,7 @@
 #include "ui/CaptureBridge.h"
 #include "ui/EditEvents.h"
 #include "ui/FormControls.h"
+#include "ui/LiveTimeLabels.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PaintBox.h"
 #include "ui/QImageSurface.h"
@@ -216,6 +217,7 @@ void TForm1::BuildControls() {
 
   BuildFitGroup();
   BuildActivityGroup();
+  LiveTimes = std::make_unique<LiveTimeLabels>(client, GroupBox4);
 
   // The energy calibration's controls are never shown: the check box holds the
   // in-force flag and the combo boxes the isotope list.
@@ -508,6 +510,7 @@ void TForm1::RefreshStatistics() {
   const vx::ActivityReadout a = vx::RefreshActivity(counters, Cycle.activity, CurrentCalibration());
   if (a.Label10) SetCaption(Label10, Text(*a.Label10));
   SetCaption(Label8, Text(a.Label8));
+  LiveTimes->Refresh(Cycle.measurement, Cycle.activity);
 }
 
 void TForm1::ShowFitResult(const vx::FitResult& result) {
@@ -644,6 +647,7 @@ void TForm1::BoundExit(QLineEdit* edit, float& bound) {
   vx::Counters& c = Cycle.measurement.counters;
   c.TotalPulses = 0;
   c.TotalTime = 0.0f;
+  c.LiveTime = 0.0;
   c.WindowCounts = 0.0f;
 }
 

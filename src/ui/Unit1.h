@@ -33,6 +33,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class SpectrumFiles;
+class LiveTimeLabels;
 
 // The main window: the controls, the per-buffer handler that drives the whole
 // program, the save command and the settings at start and close.
@@ -118,6 +119,8 @@ class TForm1 : public QMainWindow {
 
   // The spectrum files' commands, the reference overlay and the save at close.
   SpectrumFiles* Files = nullptr;
+  // LiveTime, dead time and the rates per live second beside the statistics.
+  std::unique_ptr<LiveTimeLabels> LiveTimes;
 
   // Where Save (*.big) gets its file name; empty means cancelled. Runs
   // SaveDialog1 unless replaced (tests supply a name without a dialog).
