@@ -42,7 +42,7 @@ namespace {
 
 const char* kUsage =
     "usage: velantrix-dpp [--settings FILE.ini] [--spectrum OUT.csv] [--big OUT.big]\n"
-    "                     [--summary OUT.json] [--fit B:E [--refine N]]\n"
+    "                     [--summary OUT.json] [--rates OUT.csv] [--fit B:E [--refine N]]\n"
     "                     [--n42 OUT.n42] [--spe OUT.spe] [--csv OUT.csv] [--npes OUT.json]\n"
     "                     [--mossbauer OUT.csv] [--start-time ISO8601]\n"
     "                     (INPUT.wav | SPECTRUM | --capture DEVICE --seconds S)\n"
@@ -58,6 +58,8 @@ const char* kUsage =
     "  --spectrum     the 1024-channel pulse-height spectrum as CSV\n"
     "  --big          the Mossbauer table as a raw .big file\n"
     "  --summary      counts, rates, live time and the sync of every buffer as JSON\n"
+    "  --rates        one line per buffer: buffer, real time [s], live time [s],\n"
+    "                 total counts, counts in the activity window\n"
     "  --n42, --spe, --csv, --npes\n"
     "                 the spectrum as N42-2012, IAEA SPE, CSV with the energy of each\n"
     "                 channel's lower edge when calibrated, or NPES JSON\n"
@@ -79,7 +81,7 @@ struct FitRequest {
 };
 
 struct Options {
-  std::string settings, spectrum, big, summary, input;
+  std::string settings, spectrum, big, summary, rates, input;
   std::string n42, spe, csv, npes, mossbauer;
   std::optional<vx::WallTime> startTime;
   FitRequest fit;
@@ -133,6 +135,8 @@ Options ParseArguments(int argc, char** argv) {
       value(o.big);
     } else if (a == "--summary") {
       value(o.summary);
+    } else if (a == "--rates") {
+      value(o.rates);
     } else if (a == "--n42") {
       value(o.n42);
     } else if (a == "--spe") {
@@ -256,6 +260,7 @@ struct BufferInfo {
   std::uint32_t pulses;
   std::string syncText;
   vx::BufferLiveTime live;
+  double windowCounts;  // exact while the activity window's counter stays below 2^24
 };
 
 struct FitStep {
@@ -401,10 +406,13 @@ int main(int argc, char** argv) {
   auto process = [&](const BufferSource& next) {
     while (next(frames)) {
       const std::uint32_t before = cycle.measurement.counters.TotalPulses;
+      const float windowBefore = cycle.measurement.counters.WindowCounts;
       cycle.ProcessBuffer(frames);
       cycle.AdvanceTime();
       buffers.push_back({cycle.measurement.counters.TotalPulses - before,
-                         cycle.measurement.sync.Text, cycle.lastBufferLiveTime()});
+                         cycle.measurement.sync.Text, cycle.lastBufferLiveTime(),
+                         static_cast<double>(cycle.measurement.counters.WindowCounts) -
+                             static_cast<double>(windowBefore)});
     }
   };
 
@@ -497,6 +505,16 @@ int main(int argc, char** argv) {
   if (!opt.mossbauer.empty())
     outputs.push_back({opt.mossbauer, vx::MossbauerCsvText(m.MossbauerSpectrum.data(),
                                                            vx::kMossbauerSpectrumSize)});
+  if (!opt.rates.empty()) {
+    std::string csv = "buffer,real_time,live_time,total_counts,window_counts\n";
+    for (std::size_t n = 0; n < buffers.size(); ++n) {
+      const BufferInfo& b = buffers[n];
+      csv += std::to_string(n + 1) + "," + vx::ExactNumber(b.live.RealTime) + "," +
+             vx::ExactNumber(b.live.LiveTime) + "," + std::to_string(b.pulses) + "," +
+             vx::ExactNumber(b.windowCounts) + "\n";
+    }
+    outputs.push_back({opt.rates, csv});
+  }
   if (!opt.summary.empty()) {
     vx::JsonWriter j;
     j.BeginObject();

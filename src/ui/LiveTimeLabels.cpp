@@ -10,7 +10,6 @@ namespace {
 
 constexpr int kStatisticsRowTop = 40;
 constexpr int kTopRowTop = 8;
-constexpr int kActivityLineHeight = 18;
 
 QString Text(const std::string& s) {
   return QString::fromStdString(s);
@@ -22,11 +21,15 @@ LiveTimeLabels::LiveTimeLabels(QWidget* client, QGroupBox* activityGroup) {
   LiveTime = MakeLabel(client, QStringLiteral("LiveTime: 0.0 [s]"), 808, kStatisticsRowTop);
   DeadTime = MakeLabel(client, QStringLiteral("Dead time: 0.0 %"), 936, kStatisticsRowTop);
   CorrectedRate = MakeLabel(client, QStringLiteral("AvgCountSpeed (live): ---"), 832, kTopRowTop);
-  // The group's last line holds the activity; the one per live second goes under it.
-  const int line = activityGroup->height() - 20;
-  activityGroup->resize(activityGroup->width(), activityGroup->height() + kActivityLineHeight);
-  CorrectedActivity = MakeLabel(activityGroup, QStringLiteral("A (live time) = ---"), 8,
-                                line + kActivityLineHeight);
+  // The activity group is full: the activity per live second goes just under
+  // it, on a white ground over the plot, shown with the group.
+  CorrectedActivity =
+      MakeLabel(client, QStringLiteral("A (live time) = ---"), activityGroup->x() + 8,
+                activityGroup->y() + activityGroup->height() + 2);
+  CorrectedActivity->setAutoFillBackground(true);
+  CorrectedActivity->setStyleSheet(QStringLiteral("background: white;"));
+  CorrectedActivity->setVisible(activityGroup->isVisibleTo(client));
+  activityGroup_ = activityGroup;
 }
 
 void LiveTimeLabels::Refresh(const vx::Measurement& m, const vx::ActivityState& activity) {
@@ -35,6 +38,7 @@ void LiveTimeLabels::Refresh(const vx::Measurement& m, const vx::ActivityState& 
   SetCaption(DeadTime, Text(t.DeadTime));
   SetCaption(CorrectedRate, Text(t.CorrectedRate));
   SetCaption(CorrectedActivity, Text(t.CorrectedActivity));
+  CorrectedActivity->setVisible(activityGroup_->isVisibleTo(activityGroup_->parentWidget()));
   // The warning colour is the readout's own: red text, kept when the palette changes.
   DeadTime->setStyleSheet(t.Warning ? QStringLiteral("color: #c00000;") : QString());
   LiveTime->setStyleSheet(DeadTime->styleSheet());

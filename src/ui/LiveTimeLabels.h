@@ -11,8 +11,8 @@ struct Measurement;
 
 // The live-time readouts of the main window: "LiveTime" and "Dead time" in the
 // free end of the counting-statistics row, the average rate per live second in
-// the free end of the row above, and the activity per live second on a line
-// of its own under the activity group's. The labels belong to their parents.
+// the free end of the row above, and the activity per live second just under
+// the activity group, shown with it. The labels belong to their parents.
 // User-interface thread only.
 class LiveTimeLabels {
  public:
@@ -25,4 +25,7 @@ class LiveTimeLabels {
   QLabel* DeadTime;
   QLabel* CorrectedRate;
   QLabel* CorrectedActivity;
+
+ private:
+  QGroupBox* activityGroup_;
 };

@@ -43,6 +43,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/PaintBox.h"
 #include "ui/QImageSurface.h"
+#include "ui/RateHistoryView.h"
 #include "ui/Settings.h"
 #include "ui/SpectrumFiles.h"
 
@@ -167,6 +168,7 @@ TForm1::TForm1(const QString& settingsFile, const QString& isotopeFolder,
   for (int i = 0; i < ComboBox1->count(); ++i) isotopeItems << ComboBox1->itemText(i);
   EnergyCalibration = new CalibrationControl(*this, settingsFile_, isotopeItems);
   EnergyCalibration->AddMenus(Clear1, MainMenu1);
+  RateHistory = new RateHistoryView(this, Cycle, Selection, EnergyCalibration->ViewMenu);
 
   OpenInputDevice(stored.AudioDevice);
 }
@@ -425,7 +427,9 @@ void TForm1::WaveInData(quint64 ticket) {
     Cycle.LowPass();
     RunPeakFit();
     if (Cycle.Running) {
+      RateHistory->BeforeDetect();
       Cycle.Detect();
+      RateHistory->AfterDetect();
       SetCaption(Label27, Text(Cycle.measurement.sync.Text));
       SetPanelColor(Panel2, ToColor(Cycle.measurement.sync.Lamp));
     }
