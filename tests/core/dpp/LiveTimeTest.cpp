@@ -129,9 +129,12 @@ TEST(LiveTime, DeadTimeFollowsTheFrontAndHighRatesAreFlagged) {
   EXPECT_NEAR(shortFront.tau, 8.2, 0.5);
   EXPECT_NEAR(longFront.tau, 12.0, 0.6);
   EXPECT_GT(longFront.deadPercent, shortFront.deadPercent);
-  for (Shape s : {Shape{8, 25}, Shape{12, 60}}) {
-    const Outcome r = Measure(s, 5000, 3);
-    EXPECT_FALSE(r.reliable) << "front " << s.front;
+  // Past the tolerances (bench/live-time.md: +17 % and +19 %), and past the
+  // counter's maximum.
+  for (auto [s, rate] : {std::pair{Shape{8, 25}, 3000.0}, std::pair{Shape{12, 60}, 2500.0},
+                         std::pair{Shape{8, 25}, 5000.0}}) {
+    const Outcome r = Measure(s, rate, 3);
+    EXPECT_FALSE(r.reliable) << "front " << s.front << " rate " << rate;
   }
 }
 
