@@ -42,6 +42,7 @@
 #include "ui/LiveTimeLabels.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PaintBox.h"
+#include "ui/PresetControl.h"
 #include "ui/QImageSurface.h"
 #include "ui/RateHistoryView.h"
 #include "ui/Settings.h"
@@ -169,6 +170,7 @@ TForm1::TForm1(const QString& settingsFile, const QString& isotopeFolder,
   EnergyCalibration = new CalibrationControl(*this, settingsFile_, isotopeItems);
   EnergyCalibration->AddMenus(Clear1, MainMenu1);
   RateHistory = new RateHistoryView(this, Cycle, Selection, EnergyCalibration->ViewMenu);
+  new PresetControl(*this, Clear1);  // Settings > Measurement preset..., a child of the window
 
   OpenInputDevice(stored.AudioDevice);
 }
