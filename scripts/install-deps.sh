@@ -8,7 +8,7 @@ packages=(
   libsndfile1-dev nlohmann-json3-dev libpugixml-dev
   qt6-base-dev qt6-multimedia-dev libgl-dev fonts-dejavu-core
   pulseaudio pulseaudio-utils
-  xvfb xauth imagemagick bc xdotool libx11-dev
+  xvfb xauth imagemagick bc xdotool libx11-dev jq
   locales
 )
 

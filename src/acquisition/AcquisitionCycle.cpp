@@ -26,10 +26,17 @@ void AcquisitionCycle::LowPass() {
 
 void AcquisitionCycle::Detect() {
   if (!Running) return;
+  const std::uint32_t before = measurement.counters.TotalPulses;
   DetectPulses(InputSignal, measurement, settings, calibration, activity, work_);
   measurement.counters.TotalTime += 1.0f;
   // The spectrum holds this buffer's pulses now, so it has counted one more second.
-  measurement.spectrumClock.RealTime += 1.0;
+  SpectrumClock& clock = measurement.spectrumClock;
+  clock.RealTime += 1.0;
+  lastLive_ = LiveTimeOfBuffer(measurement.counters.TotalPulses - before, work_.BusySamples,
+                               work_.RefusedPulses, static_cast<std::int32_t>(InputSignal.size()));
+  clock.LiveTime += lastLive_.LiveTime;
+  measurement.counters.LiveTime += lastLive_.LiveTime;
+  clock.LiveTimeReliable = clock.LiveTimeReliable && lastLive_.Reliable;
 }
 
 void AcquisitionCycle::AdvanceTime() {

@@ -9,6 +9,7 @@
 #include "common/Constants.h"
 #include "dpp/DetectPulses.h"
 #include "dpp/DppSettings.h"
+#include "dpp/LiveTime.h"
 #include "dpp/Measurement.h"
 
 namespace vx {
@@ -29,7 +30,8 @@ class AcquisitionCycle {
   void LowPass();
   // Step 8: pulse detection, only while Running. A detected buffer adds its
   // second to TotalTime and to the spectrum clock together with its pulses:
-  // both are counted time, so paused seconds never dilute a rate or an activity.
+  // both are counted time, so paused seconds never dilute a rate or an
+  // activity. The buffer's live time joins the spectrum clock's.
   void Detect();
   // One more second of capture for the last-second rate: LastSecTime grows for
   // every delivered buffer, detected or not (paused seconds show 0 pulses).
@@ -54,9 +56,12 @@ class AcquisitionCycle {
   std::array<std::int16_t, kBufferFrames> FilteredSignal{};
 
   const DetectorWork& detectorWork() const { return work_; }
+  // The live time of the latest detected buffer.
+  const BufferLiveTime& lastBufferLiveTime() const { return lastLive_; }
 
  private:
   DetectorWork work_;
+  BufferLiveTime lastLive_;
 };
 
 }  // namespace vx

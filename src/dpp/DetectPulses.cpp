@@ -220,11 +220,18 @@ void DetectPulses(std::span<const std::int16_t> x, Measurement& m, const DppSett
   std::int32_t baseIndex = 0;
   std::int32_t edges = 0, latestEdge = 0, firstEdge = 0, tenthEdge = 0;
   std::int32_t synced = 0;
+  std::int64_t busy = 0;
+  std::int32_t refused = 0;
+  // The base of the latest peak visited: a peak on the same base is not the
+  // first peak since its minimum (-1: no peak yet).
+  std::int32_t lastPeakBase = -1;
   bool referenceUsed = false;
   std::int32_t* ref = work.RefPulseBuffer.data();
   SyncedPulse* syncedPulses = work.SyncedPulses->data();
 
-  for (EventScan scan(x, minRise); scan.Next();) {
+  // Every peak is visited (a minimum rise of 1): the dead time counts the
+  // first peak after each minimum, short fronts included.
+  for (EventScan scan(x, 1); scan.Next();) {
     const std::int32_t i = scan.index();
     const std::int32_t prev = x[i - 1];
     const std::int32_t cur = x[i];
@@ -243,7 +250,14 @@ void DetectPulses(std::span<const std::int16_t> x, Measurement& m, const DppSett
 
     // A peak: edge height measurement with pile-up correction.
     const std::int32_t rise = i - baseIndex;
-    if (rise < minRise || rise > maxRise) continue;
+    const bool firstPeak = baseIndex != lastPeakBase;
+    lastPeakBase = baseIndex;
+    if (rise < minRise || rise > maxRise) {
+      // A short front needs more height than noise reaches to count as a cut-short pulse.
+      const std::int32_t least = rise < minRise ? kRefusedShortHeightFactor * minHeight : minHeight;
+      if (firstPeak && ShiftHeight(cur - baseValue, shift) >= least) ++refused;
+      continue;
+    }
     std::int32_t corr = 0;
     if (i > correctionFrom) corr = x[baseIndex - rise] - x[baseIndex];
     const std::int32_t height = ShiftHeight(corr + cur - baseValue, shift);
@@ -263,6 +277,7 @@ void DetectPulses(std::span<const std::int16_t> x, Measurement& m, const DppSett
 
     ++counters.TotalPulses;
     ++counters.LastSecPulses;
+    busy += rise;
 
     if (i > 100 && i < n - 100) {
       if (!referenceUsed) {
@@ -281,6 +296,8 @@ void DetectPulses(std::span<const std::int16_t> x, Measurement& m, const DppSett
 
   work.SyncedPulseCount = synced;
   work.SyncEdgeCount = edges;
+  work.BusySamples = busy;
+  work.RefusedPulses = refused;
   ShowSync(m, firstEdge, tenthEdge);
   BinMossbauer(m, work);
 }

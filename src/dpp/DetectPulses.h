@@ -18,6 +18,10 @@ inline constexpr int kSyncedPulsesCapacity = 10000;  // entry 0 unused
 // The sync readout of a buffer with fewer than ten sync edges.
 inline constexpr const char* kSyncNotDetectedText = "Sync: NOT DETECTED\n";
 
+// A refused front shorter than MinPulseDuration counts as a pulse only this
+// many times above MinPulseHeight: baseline noise makes short low peaks.
+inline constexpr std::int32_t kRefusedShortHeightFactor = 4;
+
 struct SyncedPulse {
   std::int32_t height = 0;
   float time = 0.0f;  // samples from the latest sync edge to the interpolated peak
@@ -34,6 +38,17 @@ struct DetectorWork {
   std::array<std::int32_t, 200> RefPulseBuffer{};
   std::int32_t SyncedPulseCount = 0;
   std::int32_t SyncEdgeCount = 0;
+  // Samples of this buffer during which the detector was busy with a counted
+  // pulse: the sum of their rise durations, base to peak. A pulse that starts
+  // inside another's rise merges with it and is lost, so this is the dead time
+  // as the detector itself sees it (see LiveTime.h).
+  std::int64_t BusySamples = 0;
+  // Pulses of this buffer the detector saw but refused for their rise: the
+  // first peak after a minimum, as high as a counted pulse, whose front was
+  // shorter than MinPulseDuration (cut short on another pulse's tail) or
+  // longer than MaxPulseDuration (several merged fronts). Tail steps and noise
+  // after a peak are not pulses and are left out.
+  std::int32_t RefusedPulses = 0;
 };
 
 // Arithmetic right shift that also works for shifts of 32 and more (a gain

@@ -15,6 +15,7 @@ void Measurement::Clear() {
   RefPulseSumStore->fill(0.0);
   counters.TotalPulses = 0;
   counters.TotalTime = 0.0f;
+  counters.LiveTime = 0.0;
   counters.WindowCounts = 0.0f;
   MossbauerTableStore->fill(0);
   spectrumClock = SpectrumClock{0.0, WallTimeNow()};

@@ -17,6 +17,7 @@ struct Counters {
   float WindowCounts = 0.0f;
   float TotalTime = 0.0f;    // seconds, one per detected buffer
   float LastSecTime = 0.0f;  // delivered seconds since the last-second rate was shown
+  double LiveTime = 0.0;     // live seconds within TotalTime (dpp/LiveTime.h); restarts with it
 };
 
 // What the sync measurement shows: the label text and the lamp colour.
@@ -32,10 +33,14 @@ struct SyncReadout {
 // The counted time of the spectrum itself. It advances with every buffer the
 // detector ran on, like TotalTime, but only clearing the histogram resets it
 // (an activity-window edit restarts TotalTime, not the spectrum). Start is the
-// moment of the last clearing, or of start-up.
+// moment of the last clearing, or of start-up. LiveTime advances with it by
+// each buffer's live time (dpp/LiveTime.h); LiveTimeReliable stays false from
+// the first buffer whose correction cannot be trusted until the next clearing.
 struct SpectrumClock {
   double RealTime = 0.0;  // seconds
   WallTime Start;
+  double LiveTime = 0.0;  // seconds
+  bool LiveTimeReliable = true;
 };
 
 // Everything that grows from buffer to buffer. Allocated once; large arrays
@@ -64,7 +69,7 @@ struct Measurement {
 
   // The clear command: histogram, reference pulse, TotalPulses, TotalTime,
   // WindowCounts and the whole Mossbauer table with its folded spectrum; the
-  // spectrum clock restarts now.
+  // spectrum clock and its live time restart now.
   // LastSecPulses and LastSecTime stay.
   void Clear();
 };

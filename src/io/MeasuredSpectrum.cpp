@@ -23,7 +23,7 @@ GammaSpectrum MeasuredSpectrum(const Measurement& m, const Calibration& calibrat
   const std::uint32_t* h = m.SpectrumHistogram();
   s.counts.assign(h, h + kSpectrumChannels);
   s.realTime = m.spectrumClock.RealTime;
-  s.liveTime = s.realTime;
+  s.liveTime = m.spectrumClock.LiveTime;
   s.start = m.spectrumClock.Start;
   s.energyCoefficients = CalibrationCoefficients(calibration);
   s.title = "Velantrix pulse-height spectrum";
@@ -35,7 +35,9 @@ GammaSpectrum MeasuredSpectrum(const Measurement& m, const Calibration& calibrat
           std::to_string(settings.MaxPulseDuration) + ", LPF " + (settings.LpfOn ? "on" : "off") +
           " " + ExactNumber(settings.LPF_Hz) + " Hz, GainShift " +
           std::to_string(settings.GainShift),
-      "Live time equals real time: dead time is not measured.",
+      std::string("Live time from the detector's own dead time (mean pulse rise, "
+                  "paralyzable model)") +
+          (m.spectrumClock.LiveTimeReliable ? "." : "; past the rate where it can be trusted."),
   };
   if (std::any_of(m.MossbauerSpectrum.begin(), m.MossbauerSpectrum.end(),
                   [](std::uint32_t v) { return v != 0; }))
@@ -60,7 +62,9 @@ void LoadMeasurement(const GammaSpectrum& s, const std::string& name, Measuremen
   std::copy(s.counts.begin(), s.counts.end(), m.SpectrumHistogram());
   m.counters.TotalPulses = static_cast<std::uint32_t>(s.TotalCounts());
   m.counters.TotalTime = static_cast<float>(s.realTime);
+  m.counters.LiveTime = s.liveTime;
   m.spectrumClock.RealTime = s.realTime;
+  m.spectrumClock.LiveTime = s.liveTime;
   if (s.start) m.spectrumClock.Start = *s.start;
   if (s.mossbauer.size() == m.MossbauerSpectrum.size()) {
     bool fits = true;

@@ -10,10 +10,9 @@
 namespace vx {
 
 // The running measurement as a spectrum file's content: the 1024 channels,
-// the spectrum clock's real time (also the live time: dead time is not
-// measured), its start, the calibration as a polynomial when one is in force
-// and usable, the program, the input and the DPP settings as remarks, and the
-// folded Mossbauer spectrum when it holds counts.
+// the spectrum clock's real and live time, its start, the calibration as a polynomial when one is
+// in force and usable, the program, the input and the DPP settings as remarks, and the folded
+// Mossbauer spectrum when it holds counts.
 GammaSpectrum MeasuredSpectrum(const Measurement& m, const Calibration& calibration,
                                const DppSettings& settings, const std::string& inputName);
 
@@ -23,7 +22,7 @@ GammaSpectrum MeasuredSpectrum(const Measurement& m, const Calibration& calibrat
 std::vector<double> CalibrationCoefficients(const Calibration& calibration);
 
 // Loads a spectrum file's content as the measurement: histogram, TotalPulses,
-// TotalTime and the spectrum clock, the Mossbauer spectrum when it has 512
+// TotalTime and the spectrum clock with its live time, the Mossbauer spectrum when it has 512
 // channels. A calibrated spectrum gives a two-point calibration through its
 // first and last channel (exact for a straight line). Throws SpectrumFileError
 // when it has more than 1024 channels or a count above 2^32 - 1; `m` is then

@@ -46,7 +46,7 @@ namespace {
 
 const char* kUsage =
     "usage: velantrix-dpp [--settings FILE.ini] [--spectrum OUT.csv] [--big OUT.big]\n"
-    "                     [--summary OUT.json] [--fit B:E [--refine N]]\n"
+    "                     [--summary OUT.json] [--rates OUT.csv] [--fit B:E [--refine N]]\n"
     "                     [--n42 OUT.n42] [--spe OUT.spe] [--csv OUT.csv] [--npes OUT.json]\n"
     "                     [--mossbauer OUT.csv] [--start-time ISO8601]\n"
     "                     (INPUT.wav | SPECTRUM | --capture DEVICE --seconds S [--record "
@@ -65,7 +65,9 @@ const char* kUsage =
     "  --settings     the program's settings file (defaults when not given)\n"
     "  --spectrum     the 1024-channel pulse-height spectrum as CSV\n"
     "  --big          the Mossbauer table as a raw .big file\n"
-    "  --summary      counts, rates and the sync of every buffer as JSON\n"
+    "  --summary      counts, rates, live time and the sync of every buffer as JSON\n"
+    "  --rates        one line per buffer: buffer, real time [s], live time [s],\n"
+    "                 total counts, counts in the activity window\n"
     "  --n42, --spe, --csv, --npes\n"
     "                 the spectrum as N42-2012, IAEA SPE, CSV with the energy of each\n"
     "                 channel's lower edge when calibrated, or NPES JSON\n"
@@ -91,7 +93,7 @@ struct FitRequest {
 };
 
 struct Options {
-  std::string settings, spectrum, big, summary, input, record;
+  std::string settings, spectrum, big, summary, rates, input, record;
   std::string n42, spe, csv, npes, mossbauer;
   std::optional<vx::WallTime> startTime;
   FitRequest fit;
@@ -152,6 +154,7 @@ Options ParseArguments(int argc, char** argv) {
       {"--spectrum", true, "a file name", [&](const std::string& v) { o.spectrum = v; }},
       {"--big", true, "a file name", [&](const std::string& v) { o.big = v; }},
       {"--summary", true, "a file name", [&](const std::string& v) { o.summary = v; }},
+      {"--rates", true, "a file name", [&](const std::string& v) { o.rates = v; }},
       {"--n42", true, "a file name", [&](const std::string& v) { o.n42 = v; }},
       {"--spe", true, "a file name", [&](const std::string& v) { o.spe = v; }},
       {"--csv", true, "a file name", [&](const std::string& v) { o.csv = v; }},
@@ -274,7 +277,7 @@ void RefuseSharedFiles(const Options& o) {
       {"--summary", o.summary},   {"--n42", o.n42},
       {"--spe", o.spe},           {"--csv", o.csv},
       {"--npes", o.npes},         {"--mossbauer", o.mossbauer},
-      {"--record", o.record}};
+      {"--record", o.record},     {"--rates", o.rates}};
   // Outputs to stdout are written one after the other, as streams are.
   for (const auto& [option, path] : named)
     if (!path.empty() && !IsOwnStdout(path)) outputs.push_back({option, path, {}});
@@ -306,6 +309,8 @@ using vx::tools::RequestStop;
 struct BufferInfo {
   std::uint32_t pulses;
   std::string syncText;
+  vx::BufferLiveTime live;
+  double windowCounts;  // exact while the activity window's counter stays below 2^24
 };
 
 struct FitStep {
@@ -459,10 +464,13 @@ int RunTool(int argc, char** argv) {
   auto process = [&](const BufferSource& next) {
     while (next(frames)) {
       const std::uint32_t before = cycle.measurement.counters.TotalPulses;
+      const float windowBefore = cycle.measurement.counters.WindowCounts;
       cycle.ProcessBuffer(frames);
       cycle.AdvanceTime();
-      buffers.push_back(
-          {cycle.measurement.counters.TotalPulses - before, cycle.measurement.sync.Text});
+      buffers.push_back({cycle.measurement.counters.TotalPulses - before,
+                         cycle.measurement.sync.Text, cycle.lastBufferLiveTime(),
+                         static_cast<double>(cycle.measurement.counters.WindowCounts) -
+                             static_cast<double>(windowBefore)});
     }
   };
 
@@ -583,6 +591,16 @@ int RunTool(int argc, char** argv) {
   if (!opt.mossbauer.empty())
     outputs.push_back({opt.mossbauer, vx::MossbauerCsvText(m.MossbauerSpectrum.data(),
                                                            vx::kMossbauerSpectrumSize)});
+  if (!opt.rates.empty()) {
+    std::string csv = "buffer,real_time,live_time,total_counts,window_counts\n";
+    for (std::size_t n = 0; n < buffers.size(); ++n) {
+      const BufferInfo& b = buffers[n];
+      csv += std::to_string(n + 1) + "," + vx::ExactNumber(b.live.RealTime) + "," +
+             vx::ExactNumber(b.live.LiveTime) + "," + std::to_string(b.pulses) + "," +
+             vx::ExactNumber(b.windowCounts) + "\n";
+    }
+    outputs.push_back({opt.rates, csv});
+  }
   if (!opt.summary.empty()) {
     vx::JsonWriter j;
     j.BeginObject();
@@ -593,6 +611,9 @@ int RunTool(int argc, char** argv) {
     j.Key("total_pulses").Integer(m.counters.TotalPulses);
     j.Key("total_time").Number(m.counters.TotalTime);
     j.Key("window_counts").Number(m.counters.WindowCounts);
+    j.Key("real_time").Number(m.spectrumClock.RealTime);
+    j.Key("live_time").Number(m.spectrumClock.LiveTime);
+    j.Key("live_time_reliable").Bool(m.spectrumClock.LiveTimeReliable);
     j.Key("sync_text").String(buffers.empty() ? m.sync.Text : buffers.back().syncText);
     j.Key("sync_frequency").Number(m.sync.SyncFrequency);
     j.Key("buffers").BeginArray();
@@ -602,6 +623,10 @@ int RunTool(int argc, char** argv) {
           .Integer(b.pulses)
           .Key("sync_text")
           .String(b.syncText)
+          .Key("live_time")
+          .Number(b.live.LiveTime)
+          .Key("live_time_reliable")
+          .Bool(b.live.Reliable)
           .EndObject();
     }
     j.EndArray();
@@ -629,6 +654,15 @@ int RunTool(int argc, char** argv) {
               static_cast<double>(t));
   if (t > 0.0f)
     std::printf("  AvgCountSpeed: %.3f [1/s]", m.counters.TotalPulses / static_cast<double>(t));
+  const vx::SpectrumClock& clock = m.spectrumClock;
+  if (clock.RealTime > 0.0) {
+    std::printf("\n  LiveTime: %.1f [s]  Dead time: %.1f %%%s", clock.LiveTime,
+                vx::DeadTimePercent(clock.LiveTime, clock.RealTime),
+                clock.LiveTimeReliable ? "" : " (past the rate the correction holds to)");
+    if (clock.LiveTime > 0.0)
+      std::printf("  corrected AvgCountSpeed: %.3f [1/s] (per live second)",
+                  m.counters.TotalPulses / clock.LiveTime);
+  }
   std::printf("\n  %s", m.sync.Text.c_str());
   if (m.sync.Text.empty() || m.sync.Text.back() != '\n') std::printf("\n");
   if (opt.fit.wanted) PrintFitReport(fit, opt.fit, cycle.calibration);

@@ -107,6 +107,7 @@ void CalibrationControl::Apply(const vx::Calibration& c) {
   vx::Counters& counters = form_.Cycle.measurement.counters;
   counters.TotalPulses = 0;
   counters.TotalTime = 0.0f;
+  counters.LiveTime = 0.0;
   counters.WindowCounts = 0.0f;
   if (FitStanding()) form_.ShowFitResult(form_.Fit.Result());
   form_.GroupBox4->setVisible(c.InForce);

@@ -43,9 +43,12 @@
 #include "ui/EndReport.h"
 #include "ui/FormControls.h"
 #include "ui/InputDeviceChoice.h"
+#include "ui/LiveTimeLabels.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PaintBox.h"
+#include "ui/PresetControl.h"
 #include "ui/QImageSurface.h"
+#include "ui/RateHistoryView.h"
 #include "ui/Recorder.h"
 #include "ui/Replay.h"
 #include "ui/Settings.h"
@@ -184,6 +187,8 @@ TForm1::TForm1(const QString& settingsFile, const QString& isotopeFolder,
   for (int i = 0; i < ComboBox1->count(); ++i) isotopeItems << ComboBox1->itemText(i);
   EnergyCalibration = new CalibrationControl(*this, settingsFile_, isotopeItems);
   EnergyCalibration->AddMenus(Clear1, MainMenu1);
+  RateHistory = new RateHistoryView(this, Cycle, Selection, EnergyCalibration->ViewMenu);
+  new PresetControl(*this, Clear1);  // Settings > Measurement preset..., a child of the window
 
   deviceChoice_->OpenAtStart(stored.AudioDevice, vx::ReadInputDeviceIdentity(ini), testSignal);
 }
@@ -234,6 +239,7 @@ void TForm1::BuildControls() {
 
   BuildFitGroup();
   BuildActivityGroup();
+  LiveTimes = std::make_unique<LiveTimeLabels>(client, GroupBox4);
 
   // The energy calibration's controls are never shown: the check box holds the
   // in-force flag and the combo boxes the isotope list.
@@ -499,7 +505,9 @@ void TForm1::WaveInData(quint64 ticket) {
     Cycle.LowPass();
     RunPeakFit();
     if (Cycle.Running) {
+      RateHistory->BeforeDetect();
       Cycle.Detect();
+      RateHistory->AfterDetect();
       SetCaption(Label27, Text(Cycle.measurement.sync.Text));
       SetPanelColor(Panel2, ToColor(Cycle.measurement.sync.Lamp));
     }
@@ -597,6 +605,7 @@ void TForm1::RefreshStatistics() {
   const vx::ActivityReadout a = vx::RefreshActivity(counters, Cycle.activity, CurrentCalibration());
   if (a.CountRateText) SetCaption(Label10, Text(*a.CountRateText));
   SetCaption(Label8, Text(a.ActivityText));
+  LiveTimes->Refresh(Cycle.measurement, Cycle.activity);
 }
 
 void TForm1::ShowFitResult(const vx::FitResult& result) {
@@ -733,6 +742,7 @@ void TForm1::BoundExit(QLineEdit* edit, float& bound) {
   vx::Counters& c = Cycle.measurement.counters;
   c.TotalPulses = 0;
   c.TotalTime = 0.0f;
+  c.LiveTime = 0.0;
   c.WindowCounts = 0.0f;
 }
 

@@ -37,6 +37,8 @@ class InputDeviceChoice;
 class QTimer;
 class Recorder;
 class Replay;
+class LiveTimeLabels;
+class RateHistoryView;
 
 // The main window: the controls, the per-buffer handler that drives the whole
 // program, the save command and the settings at start and close.
@@ -133,6 +135,10 @@ class TForm1 : public QMainWindow {
 
   // The spectrum files' commands, the reference overlay and the save at close.
   SpectrumFiles* Files = nullptr;
+  // LiveTime, dead time and the rates per live second beside the statistics.
+  std::unique_ptr<LiveTimeLabels> LiveTimes;
+  // View > "Count-rate history"; a child window, records every detected buffer.
+  RateHistoryView* RateHistory = nullptr;
 
   // Where Save (*.big) gets its file name; empty means cancelled. Runs
   // SaveDialog1 unless replaced (tests supply a name without a dialog).

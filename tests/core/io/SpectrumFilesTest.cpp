@@ -93,11 +93,12 @@ TEST(SpectrumFiles, PolynomialGivesChannelToEnergyOfTheMeasurement) {
   const Calibration cal{112.0f, 661.7f, 237.5f, 1460.8f, true};
   m.SpectrumHistogram()[5] = 17;
   m.spectrumClock.RealTime = 42;
+  m.spectrumClock.LiveTime = 40.5;
   const GammaSpectrum s = MeasuredSpectrum(m, cal, DppSettings{}, "Test signal");
   EXPECT_EQ(s.counts.size(), 1024u);
   EXPECT_EQ(s.counts[5], 17u);
   EXPECT_EQ(s.realTime, 42);
-  EXPECT_EQ(s.liveTime, 42);
+  EXPECT_EQ(s.liveTime, 40.5);
   for (SpectrumFormat f : kFormats) {
     SCOPED_TRACE(SpectrumFormatExtension(f));
     const GammaSpectrum r = ParseSpectrumText(SpectrumFileText(s, f), f, "x");

@@ -49,7 +49,9 @@ TEST(SpectrumTool, RecordingWritesEveryFormatWithItsStartTime) {
   ASSERT_EQ(n42.counts.size(), 1024u);
   EXPECT_GT(n42.TotalCounts(), 300u);
   EXPECT_EQ(n42.realTime, 3);
-  EXPECT_EQ(n42.liveTime, 3);
+  // The live time is the detector's: a little less than the real time.
+  EXPECT_LT(n42.liveTime, 3);
+  EXPECT_GT(n42.liveTime, 2.5);
   EXPECT_EQ(n42.energyCoefficients, (std::vector<double>{0, 2}));  // E = 200 + (c - 100) * 2
   ASSERT_TRUE(n42.start);
   EXPECT_EQ(UtcSeconds(*n42.start), finished - 3);

@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -91,7 +92,8 @@ double Tools::generated_ = 0.0;
 TEST_F(Tools, ProcessingFindsTheGeneratedContent) {
   std::string out;
   const std::string cmd = Tool("velantrix-dpp") + " --spectrum " + File("s.csv") + " --big " +
-                          File("m.big") + " --summary " + File("s.json") + " " + File("line.wav");
+                          File("m.big") + " --summary " + File("s.json") + " --rates " +
+                          File("r.csv") + " " + File("line.wav");
   ASSERT_EQ(test::Run(cmd, &out), 0) << out;
   EXPECT_NE(out.find("10 buffers"), std::string::npos) << out;
   EXPECT_NE(out.find("22050 frames at the end skipped"), std::string::npos) << out;
@@ -124,6 +126,40 @@ TEST_F(Tools, ProcessingFindsTheGeneratedContent) {
        at = summary.find("{\"pulses\":", at + 1))
     ++buffers;
   EXPECT_EQ(buffers, 10u);
+  // The live time: the recording's and each buffer's, below the real time.
+  EXPECT_NE(summary.find("\"live_time_reliable\":true"), std::string::npos) << summary;
+  const std::size_t liveAt = summary.find("\"live_time\":");
+  ASSERT_NE(liveAt, std::string::npos);
+  const double live = std::stod(summary.substr(liveAt + 12));
+  EXPECT_GT(live, 7.0);
+  EXPECT_LT(live, 10.0);
+
+  // --rates: the same buffers, one line each, adding up to the totals.
+  std::istringstream rates(test::ReadFile(File("r.csv")));
+  std::string row;
+  std::getline(rates, row);
+  EXPECT_EQ(row, "buffer,real_time,live_time,total_counts,window_counts");
+  long total = 0, rows = 0;
+  double liveSum = 0.0;
+  while (std::getline(rates, row)) {
+    ++rows;
+    int buffer = 0, counts = 0;
+    double real = 0.0, liveTime = 0.0, window = -1.0;
+    ASSERT_EQ(
+        std::sscanf(row.c_str(), "%d,%lf,%lf,%d,%lf", &buffer, &real, &liveTime, &counts, &window),
+        5)
+        << row;
+    EXPECT_EQ(buffer, rows);
+    EXPECT_EQ(real, 1.0);
+    EXPECT_LT(liveTime, 1.0);
+    EXPECT_EQ(window, 0.0);  // no calibration: no activity window
+    total += counts;
+    liveSum += liveTime;
+  }
+  EXPECT_EQ(rows, 10);
+  const std::size_t totalAt = summary.find("\"total_pulses\":");
+  EXPECT_EQ(total, std::stol(summary.substr(totalAt + 15)));
+  EXPECT_NEAR(liveSum, live, 1e-9);
 
   // The Mossbauer table: the line's bands (rows 56..69 hold heights 448..559)
   // hold the synced pulses: about 0.9 (nine of ten periods) x 0.82 (outside
