@@ -17,6 +17,7 @@
 #include "UiTestSupport.h"
 #include "ui/Audio.h"
 #include "ui/EditEvents.h"
+#include "ui/LiveTimeLabels.h"
 #include "ui/PaintBox.h"
 #include "ui/Program.h"
 #include "ui/Settings.h"
@@ -198,9 +199,12 @@ class MainWindowTest : public QObject {
     QVERIFY(client.bottom() < Form1->StatusBar1->geometry().top());
     QVERIFY(Form1->rect().contains(Form1->StatusBar1->geometry()));
 
-    const QList<QWidget*> floating = {Form1->GroupBox4, Form1->GroupBox5};
-    CheckContainer(Form1->centralWidget(), floating, Form1->PaintBox2);
-    for (QWidget* group : floating) CheckContainer(group, {}, nullptr);
+    // The readouts that float over the plot: the two groups, and the activity
+    // per live second just under the activity group.
+    const QList<QWidget*> groups = {Form1->GroupBox4, Form1->GroupBox5};
+    CheckContainer(Form1->centralWidget(),
+                   groups + QList<QWidget*>{Form1->LiveTimes->CorrectedActivity}, Form1->PaintBox2);
+    for (QWidget* group : groups) CheckContainer(group, {}, nullptr);
     CheckContainer(FormSettings, {}, nullptr);
     CheckContainer(FormAudio, {}, nullptr);
     QVERIFY(!Form1->GroupBox4->geometry().intersects(Form1->GroupBox5->geometry()));

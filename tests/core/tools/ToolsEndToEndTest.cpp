@@ -119,7 +119,8 @@ TEST_F(Tools, ProcessingFindsTheGeneratedContent) {
   EXPECT_NE(summary.find("\"sync_text\":\"Sync: 10.00 Hz\\n\""), std::string::npos) << summary;
   // Whole values, each followed by the next key: 10 is not the start of 100 or 10.5.
   EXPECT_NE(summary.find("\"sync_frequency\":10,\"buffers\":"), std::string::npos) << summary;
-  EXPECT_NE(summary.find("\"total_time\":10,\"window_counts\":0,\"sync_text\""), std::string::npos)
+  EXPECT_NE(summary.find("\"total_time\":10,\"window_counts\":0,\"real_time\":10,"),
+            std::string::npos)
       << summary;
   std::size_t buffers = 0;
   for (std::size_t at = summary.find("{\"pulses\":"); at != std::string::npos;
