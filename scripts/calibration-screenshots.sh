@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 cp "$root/isotopes.ini" "$work/"
 printf '[View]\nEnergyAxis=1\nIsotopeLines=Cs-137,Am-241\n' > "$work/velantrix.ini"
 cd "$work"
-VELANTRIX_SETTINGS="$work/velantrix.ini" "$build/src/ui/velantrix" > program.log 2>&1 &
+VELANTRIX_SETTINGS="$work/velantrix.ini" "$build/src/ui/velantrix" --test-signal > program.log 2>&1 &
 program=$!
 sleep 40
 # Channels 625..725 of the plot: the 662 peak.

@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 cp "$root/isotopes.ini" "$work/"
 printf '[View]\n' > "$work/velantrix.ini"
 cd "$work"
-VELANTRIX_SETTINGS="$work/velantrix.ini" "$build/src/ui/velantrix" > program.log 2>&1 &
+VELANTRIX_SETTINGS="$work/velantrix.ini" "$build/src/ui/velantrix" --test-signal > program.log 2>&1 &
 program=$!
 sleep 30
 # Channels 625..725 of the plot: the 662 peak.
