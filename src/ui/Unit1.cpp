@@ -392,8 +392,7 @@ void TForm1::ShowOpening(const vx::CaptureOpenResult& result) {
   Recording->InputChanged();
   buffersFlowing_ = false;
   stalled_ = false;
-  lostFrames_ = 0;
-  lostShown_ = false;
+  lostInput_.Opened();
   setWindowTitle(QString::fromLatin1(capture_->TestSignalOpen() ? kTestSignalTitle : kTitle));
   if (!result.ok) {
     ErrorText = result.errorText;
@@ -476,15 +475,13 @@ void TForm1::WaveInData(quint64 ticket) {
     if (!capture_->Release(ticket)) return;
     // Input the device had to drop since the previous buffer: this buffer
     // does not continue where that one ended.
-    const std::uint64_t lostSinceOpen = capture_->device().LostFrames();
-    const std::uint64_t lost = lostSinceOpen > lostFrames_ ? lostSinceOpen - lostFrames_ : 0;
-    lostFrames_ = lostSinceOpen;
+    const std::uint64_t lost = lostInput_.Take(capture_->device().LostFrames());
     // First: the file gets every buffer, whatever the rest of the cycle does.
     Recording->Buffer(CaptureBuffer, lost);
-    if (stalled_ || (lostShown_ && lost == 0)) {
+    const bool recovered = lostInput_.Recovered(lost);
+    if (stalled_ || recovered) {
       // The quiet device delivers again, or nothing more was lost.
       stalled_ = false;
-      lostShown_ = false;
       StatusBar1->showMessage(openStatus_);
     }
 
@@ -527,15 +524,7 @@ void TForm1::WaveInData(quint64 ticket) {
       DrawSpectrum();
 
     // Last, so that the fit's grading does not hide it.
-    if (lost > 0) {
-      lostShown_ = true;
-      StatusBar1->showMessage(
-          QStringLiteral("Error=%1 frames (%2 s) of input were lost: the program did not keep up "
-                         "with the device (%3 frames since it was opened).")
-              .arg(lost)
-              .arg(static_cast<double>(lost) / vx::kSampleRate, 0, 'f', 2)
-              .arg(lostFrames_));
-    }
+    if (const auto text = lostInput_.Report(lost)) StatusBar1->showMessage(*text);
   } else {
     // Captured while the device closes, never detected: no second of TotalTime.
     Cycle.AdvanceTime();

@@ -15,6 +15,7 @@
 #include "display/PlotState.h"
 #include "display/SelectionState.h"
 #include "display/Surface.h"
+#include "ui/LostInputStatus.h"
 
 class CaptureBridge;
 class CalibrationControl;
@@ -272,8 +273,7 @@ class TForm1 : public QMainWindow {
   QString openStatus_;               // the status of the last successful opening, with its note
   bool buffersFlowing_ = false;      // a buffer is queued on a device that delivers
   bool stalled_ = false;             // the status bar says the device went quiet
-  std::uint64_t lostFrames_ = 0;     // input the open device dropped, as last shown
-  bool lostShown_ = false;           // the status bar says input was lost
+  LostInputStatus lostInput_;        // input the open device had to drop
   bool closed_ = false;
 };
 
