@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <span>
 
+#include "acquisition/CaptureDeviceSet.h"
+#include "acquisition/ReplayDevice.h"
 #include "common/Constants.h"
 #include "display/ReferenceOverlay.h"
 #include "display/SpectrumPlot.h"
@@ -104,9 +106,14 @@ std::vector<double> SpectrumFiles::MeasurementCoefficients() const {
 vx::GammaSpectrum SpectrumFiles::CurrentSpectrum() const {
   vx::Calibration c = window_.Cycle.calibration;
   c.InForce = window_.CheckBox5->isChecked();
+  // The input as the user chose it: a file of the test signal or of a replay
+  // must never pass for a measurement of a sound input.
+  vx::CaptureDeviceSet& capture = window_.Capture().device();
   const std::int32_t device = window_.Cycle.settings.AudioDevice;
   const std::vector<std::string> names = window_.Capture().DeviceNames();
-  std::string input = device < 0 ? std::string("the system's default input")
+  std::string input = capture.TestSignalOpen() ? capture.TestSignalName()
+                      : capture.Replay()       ? "the recording " + capture.Replay()->path()
+                      : device < 0             ? std::string("the system's default input")
                       : static_cast<std::size_t>(device) < names.size()
                           ? names[static_cast<std::size_t>(device)]
                           : "input device " + std::to_string(device);

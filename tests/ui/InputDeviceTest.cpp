@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QStatusBar>
+#include <algorithm>
 
 #include "UiTestSupport.h"
 #include "acquisition/TestSignal.h"
@@ -13,6 +14,7 @@
 #include "ui/CaptureBridge.h"
 #include "ui/Program.h"
 #include "ui/Settings.h"
+#include "ui/SpectrumFiles.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -106,6 +108,10 @@ class InputDeviceTest : public QObject {
     QCOMPARE(f.testSignalDevice->opened, std::vector<std::int32_t>{0});
     QCOMPARE(Form1->windowTitle(), QStringLiteral("Velantrix - Test signal (synthetic)"));
     QCOMPARE(Form1->StatusBar1->currentMessage(), kTestSignalOpened);
+    // A spectrum saved now says where it came from.
+    const std::vector<std::string> remarks = Form1->Files->CurrentSpectrum().remarks;
+    QVERIFY(std::find(remarks.begin(), remarks.end(),
+                      "Input: " + Form1->Capture().device().TestSignalName()) != remarks.end());
     QCOMPARE(FormAudio->ComboBox1->currentIndex(), FormAudio->TestSignalEntry());
     QCOMPARE(FormAudio->ComboBox1->currentText(),
              QStringLiteral("Test signal (synthetic, not a measurement)"));
